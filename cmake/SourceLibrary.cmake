@@ -1,0 +1,20 @@
+# sl_source_library(name DIRS folders... LINK libs... INCLUDE dirs...): a static library made of
+# every .cpp directly inside the folders. A folder set without sources yet gives an interface
+# library, so dependants link the same way either way.
+function(sl_source_library name)
+  cmake_parse_arguments(ARG "" "" "DIRS;LINK;INCLUDE" ${ARGN})
+  set(sources "")
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND sources ${found})
+  endforeach()
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    set(scope PUBLIC)
+  else()
+    add_library(${name} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(${name} ${scope} ${CMAKE_SOURCE_DIR} ${ARG_INCLUDE})
+  target_link_libraries(${name} ${scope} ${ARG_LINK})
+endfunction()

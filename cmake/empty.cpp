@@ -1,0 +1,1 @@
+// Keeps the plugin target buildable while plugin/ is being filled in.

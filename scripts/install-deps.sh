@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs everything the build, the tests and the tools need on a fresh Debian 12 machine.
+# Safe to run again: packages already present are skipped.
+set -euo pipefail
+packages=(
+  cmake g++ make pkg-config
+  libglew-dev libstb-dev libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0
+  libgtest-dev googletest libbenchmark-dev
+  unicode-data ffmpeg glslang-tools
+  clang libclang-rt-14-dev
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -q
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
