@@ -1,0 +1,36 @@
+// One linked GLSL program with a cache of uniform locations. Every GPU pass owns one of these,
+// builds it once at GL setup and per frame only looks uniforms up by name.
+#pragma once
+#include <string>
+#include <unordered_map>
+
+#include "gl/GL.h"
+
+class ShaderProgram {
+public:
+    // Compiles both stages (always both, so both logs are reported) and links them. Any earlier
+    // program is released first. Failures are logged with the program's name; returns false and
+    // leaves program() at 0.
+    bool build(const char* vertexSource, const char* fragmentSource, const char* name);
+    // Deletes the program and forgets every cached location. Harmless when nothing is built.
+    void release();
+
+    // Location of a uniform, -1 when not built or the program has no such active uniform.
+    // Each name costs one GL query per program life, including names that are missing.
+    GLint uniformLocation(const char* name);
+    // Binds a 2D texture (0 allowed) to the unit and points the sampler at it. The program must be
+    // current. Unit 0 is left active.
+    void bindTexture(const char* sampler, int unit, GLuint texture);
+
+    GLuint program() const { return program_; }
+    const std::string& name() const { return name_; }
+    // Number of cached names (also those cached as -1).
+    std::size_t cachedUniformCount() const { return uniforms_.size(); }
+
+private:
+    GLuint compileStage(GLenum type, const char* source, bool& ok);
+
+    GLuint program_ = 0;
+    std::string name_;
+    std::unordered_map<std::string, GLint> uniforms_;
+};
