@@ -1,0 +1,48 @@
+// The seven built-in looks: how the picture is redrawn under the HUD and which colours and HUD
+// elements the HUD uses by default. The row index is the "Look" option value.
+#pragma once
+
+namespace looks {
+
+struct Rgb {
+    float r, g, b;
+};
+
+struct LookPreset {
+    const char* name;       // option label of the row in "Look"
+    Rgb hudColor;           // boxes, HUD text, scan line, grid, frame corner marks
+    Rgb linkColor;          // target links
+    Rgb pointColor;         // feature points and point links; also the composite's main colour
+    Rgb labelBackColor;     // label plate fill
+    Rgb labelTextColor;     // text on label plates
+    Rgb accentColor;        // beat tint, trails, crosshair, data pulses
+    // Whether each HUD element shows while its toggle is "Auto".
+    bool autoBoxes;
+    bool autoLabels;
+    bool autoLinks;
+    bool autoPoints;
+    bool autoPointLinks;
+    bool autoScanLine;
+    bool autoGrid;
+    bool autoCrosshair;
+    bool autoHudText;
+    bool autoTrails;
+    int boxStyle;    // 0 Thin, 1 Corners, 2 Brackets, 3 Dashed, 4 Double, 5 Filled
+    int linkShape;   // 0 Hanging, 1 Arc, 2 Straight, 3 Elbow
+    float linkAlpha; // multiplied with "Link Opacity"
+    bool glow;       // halos under HUD elements and glow on HUD text
+};
+
+constexpr int kLookCount = 7;
+constexpr int kLookInkTrails = 4;
+constexpr int kLookOriginal = 6;
+
+extern const LookPreset kLookPresets[kLookCount];
+
+// Row for a raw "Look" parameter value. `valid` is false when the parameter index was bad; that
+// and values below -1e8 give row 0, values above 1e8 row 6 (NaN counts as invalid), else the value
+// rounded half away from zero and clamped to 0..6.
+int lookRowIndex(float value, bool valid = true);
+const LookPreset& lookRow(float value, bool valid = true);
+
+} // namespace looks
