@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-namespace looks {
-
 // clang-format off
 const LookPreset kLookPresets[kLookCount] = {
     // name            hud                 link                point               labelBack            labelText         accent
@@ -56,5 +54,3 @@ const LookPreset& lookRow(float value, bool valid)
 {
     return kLookPresets[lookRowIndex(value, valid)];
 }
-
-} // namespace looks

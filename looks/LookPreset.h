@@ -2,20 +2,18 @@
 // elements the HUD uses by default. The row index is the "Look" option value.
 #pragma once
 
-namespace looks {
-
-struct Rgb {
+struct LookRgb {
     float r, g, b;
 };
 
 struct LookPreset {
     const char* name;       // option label of the row in "Look"
-    Rgb hudColor;           // boxes, HUD text, scan line, grid, frame corner marks
-    Rgb linkColor;          // target links
-    Rgb pointColor;         // feature points and point links; also the composite's main colour
-    Rgb labelBackColor;     // label plate fill
-    Rgb labelTextColor;     // text on label plates
-    Rgb accentColor;        // beat tint, trails, crosshair, data pulses
+    LookRgb hudColor;           // boxes, HUD text, scan line, grid, frame corner marks
+    LookRgb linkColor;          // target links
+    LookRgb pointColor;         // feature points and point links; also the composite's main colour
+    LookRgb labelBackColor;     // label plate fill
+    LookRgb labelTextColor;     // text on label plates
+    LookRgb accentColor;        // beat tint, trails, crosshair, data pulses
     // Whether each HUD element shows while its toggle is "Auto".
     bool autoBoxes;
     bool autoLabels;
@@ -44,5 +42,3 @@ extern const LookPreset kLookPresets[kLookCount];
 // rounded half away from zero and clamped to 0..6.
 int lookRowIndex(float value, bool valid = true);
 const LookPreset& lookRow(float value, bool valid = true);
-
-} // namespace looks
