@@ -1,0 +1,205 @@
+// Composite fragment body ("sentrylume-bg"): redraws the input picture in the selected look over
+// the chosen background. Assembled after the version line and the noise prelude. The input is
+// premultiplied; the output is premultiplied too.
+
+in vec2 vUV;
+in vec2 vPix;
+out vec4 fragColor;
+
+uniform sampler2D uIn;
+uniform sampler2D uBg;
+uniform sampler2D uMask;
+uniform sampler2D uInk;
+uniform int uHasInk;
+uniform vec2 uMaskTexel;
+uniform vec2 uMaxUV;
+uniform vec2 uRes;
+uniform int uLook;
+uniform int uBack;
+uniform int uDet;
+uniform float uThr;
+uniform float uLumThr;
+uniform float uHue;
+uniform float uHueR;
+uniform float uAmount;
+uniform float uTime;
+uniform float uCloud;
+uniform float uScale;
+uniform float uFlash;
+uniform vec3 uMain;
+
+const vec3 kLuma = vec3(0.2126, 0.7152, 0.0722);
+
+vec4 src(vec2 uv)
+{
+    return texture(uIn, uv * uMaxUV);
+}
+
+vec3 straight(vec4 c)
+{
+    return c.a > 1e-4 ? c.rgb / c.a : vec3(0.0);
+}
+
+float lumOf(vec4 c)
+{
+    return dot(straight(c), kLuma);
+}
+
+vec3 rgb2hsv(vec3 c)
+{
+    const vec4 K = vec4(0.0, -1.0 / 3.0, 2.0 / 3.0, -1.0);
+    vec4 p = mix(vec4(c.bg, K.wz), vec4(c.gb, K.xy), step(c.b, c.g));
+    vec4 q = mix(vec4(p.xyw, c.r), vec4(c.r, p.yzx), step(p.x, c.r));
+    float d = q.x - min(q.w, q.y);
+    return vec3(abs(q.z + (q.w - q.y) / (6.0 * d + 1e-10)), d / (q.x + 1e-10), q.x);
+}
+
+float edgeAt(vec2 uv)
+{
+    vec2 px = 1.5 / uRes;
+    float a = lumOf(src(uv + vec2(px.x, 0.0)));
+    float b = lumOf(src(uv - vec2(px.x, 0.0)));
+    float c = lumOf(src(uv + vec2(0.0, px.y)));
+    float d = lumOf(src(uv - vec2(0.0, px.y)));
+    return clamp(length(vec2(a - b, c - d)) * 4.0, 0.0, 1.0);
+}
+
+float maskAt(vec2 uv)
+{
+    return texture(uMask, uv).r;
+}
+
+// The analysis-grid mask is coarse; a small cross blur keeps its cell edges from showing.
+float gateAt(vec2 uv)
+{
+    return 0.4 * maskAt(uv)
+         + 0.15 * (maskAt(uv + vec2(uMaskTexel.x, 0.0)) + maskAt(uv - vec2(uMaskTexel.x, 0.0))
+                 + maskAt(uv + vec2(0.0, uMaskTexel.y)) + maskAt(uv - vec2(0.0, uMaskTexel.y)));
+}
+
+float premulLum(vec4 c)
+{
+    return lumOf(c) * c.a;
+}
+
+// Soft per-pixel subject mask for the detect mode in force.
+float subject(vec2 uv, vec4 c)
+{
+    float L = premulLum(c);
+    float gate = smoothstep(0.03, 0.35, gateAt(uv));
+    float m;
+    if (uDet == 1) {
+        vec2 r = uMaskTexel * 0.4;
+        float Lb = 0.4 * L + 0.15 * (premulLum(src(uv + vec2(r.x, 0.0))) + premulLum(src(uv - vec2(r.x, 0.0)))
+                                   + premulLum(src(uv + vec2(0.0, r.y))) + premulLum(src(uv - vec2(0.0, r.y))));
+        float b = texture(uBg, uv).r;
+        float t = 0.04 + 0.42 * uThr;
+        m = smoothstep(0.6 * t, 1.2 * t, 3.0 * abs(Lb - b)) * gate;
+    } else if (uDet == 2) {
+        m = smoothstep(uLumThr - 0.06, uLumThr + 0.06, L) * max(gate, 0.3);
+    } else if (uDet == 3) {
+        m = c.a > 0.5 ? 1.0 - smoothstep(1.0 - uThr - 0.06, 1.0 - uThr + 0.06, lumOf(c)) : 0.0;
+    } else if (uDet == 4) {
+        m = smoothstep(0.05 + 0.9 * uThr - 0.04, 0.05 + 0.9 * uThr + 0.04, c.a);
+    } else if (uDet == 5) {
+        vec3 h = rgb2hsv(clamp(straight(c), 0.0, 1.0));
+        float dh = abs(fract(h.x - uHue + 0.5) - 0.5);
+        m = (1.0 - smoothstep(0.6 * uHueR, 1.2 * uHueR, dh)) * smoothstep(0.18, 0.4, h.y) * smoothstep(0.12, 0.3, h.z);
+    } else if (uDet == 6) {
+        m = smoothstep(0.1, 0.4, edgeAt(uv)) * max(gate, 0.25);
+    } else {
+        m = gate;
+    }
+    return clamp(m, 0.0, 1.0);
+}
+
+vec3 thermal(float h)
+{
+    const vec3 stops[7] = vec3[7](vec3(0.0, 0.0, 0.02), vec3(0.12, 0.0, 0.42), vec3(0.55, 0.0, 0.58),
+                                  vec3(0.92, 0.12, 0.12), vec3(1.0, 0.5, 0.0), vec3(1.0, 0.88, 0.15),
+                                  vec3(1.0, 1.0, 0.92));
+    h = clamp(h, 0.0, 1.0) * 6.0;
+    int k = int(min(floor(h), 5.0));
+    return mix(stops[k], stops[k + 1], h - float(k));
+}
+
+// Dot intensity of the point-cloud look at a top-left pixel position: one candidate dot per cell,
+// shown with a probability that follows the subject and the edges.
+float cloud(vec2 pix)
+{
+    float cs = max(3.0, 5.0 * uScale);
+    vec2 cell = floor(pix / cs);
+    vec2 h = hash22(cell);
+    vec2 ctr = (cell + 0.2 + 0.6 * h) * cs;
+    vec2 uvC = vec2(ctr.x / uRes.x, 1.0 - ctr.y / uRes.y);
+    float m = subject(uvC, src(uvC));
+    float e = edgeAt(uvC);
+    float p = max(0.85 * m, 0.55 * e) * uCloud;
+    float tw = hash12(cell + floor(6.0 * uTime + 7.0 * h.x) * 0.37);
+    if (hash12(cell * 1.37 + 3.1) > p)
+        return 0.0;
+    float r = (0.6 + 0.6 * h.y) * max(uScale, 0.5);
+    float d = distance(pix, ctr);
+    return smoothstep(r + 0.8, r - 0.4, d) * (0.55 + 0.45 * tw) * (0.5 + 0.5 * max(m, e));
+}
+
+void main()
+{
+    vec4 c = src(vUV);
+    vec3 rgb = straight(c);
+    float L = dot(rgb, kLuma);
+    float m = subject(vUV, c);
+    vec3 col = rgb;
+
+    vec2 q = vUV - 0.5;
+    float vig = 1.0 - smoothstep(0.35, 0.95, 0.85 * length(vec2(q.x * uRes.x / uRes.y, q.y)));
+
+    if (uLook == 0) {
+        float g = pow(L, 0.95);
+        float fog = mix(g, 1.0, 0.6);
+        col = vec3(mix(fog, 0.95 * g, 0.85 * m));
+    } else if (uLook == 1) {
+        float g = 1.1 * pow(L, 1.15) + 0.18 * m;
+        g += (hash12(floor(vPix) + fract(13.0 * uTime) * 91.0) - 0.5) * 0.12;
+        g *= 0.88 + 0.12 * step(0.5, fract(vPix.y / max(2.0, 3.0 * uScale)));
+        col = vec3(0.1, 1.0, 0.3) * g * (0.35 + 0.65 * vig) + vec3(0.02, 0.06, 0.02);
+        col += vec3(0.3, 1.0, 0.4) * uFlash * 0.25;
+    } else if (uLook == 2) {
+        float h = mix(0.45 * L, 0.62 + 0.38 * L, m);
+        h += (vnoise(vPix * 0.015 / max(uScale, 0.5) + 0.3 * uTime) - 0.5) * 0.05;
+        col = thermal(h + 0.15 * uFlash);
+    } else if (uLook == 3) {
+        col = uMain * cloud(vPix) * 1.2 + uMain * m * 0.04;
+    } else if (uLook == 4) {
+        float ink = uHasInk != 0 ? texture(uInk, vUV).r : 0.0;
+        vec3 paper = vec3(0.955, 0.952, 0.94) * (0.975 + 0.025 * vnoise(0.35 * vPix));
+        float k = max(smoothstep(0.12, 0.8, ink), smoothstep(0.3, 0.7, m));
+        col = mix(paper, vec3(0.03), k);
+    } else if (uLook == 5) {
+        vec3 base = rgb * vec3(0.25, 0.5, 0.65) * 0.75;
+        base += uMain * edgeAt(vUV) * 0.55;
+        base = mix(base, base + 0.22 * uMain, 0.6 * m);
+        base *= 0.6 + 0.4 * vig;
+        col = base + uMain * uFlash * 0.12;
+    }
+
+    vec4 look = uLook == 6 ? vec4(rgb, c.a) : vec4(clamp(col, 0.0, 1.0), 1.0);
+    vec4 orig = vec4(rgb, c.a);
+
+    vec4 res;
+    if (uBack == 0) {
+        res = mix(orig, look, uAmount);
+    } else if (uBack == 1) {
+        res = mix(orig, look, uAmount);
+        res.a = c.a;
+    } else if (uBack == 2) {
+        res = orig;
+    } else if (uBack == 3) {
+        res = vec4(0.0, 0.0, 0.0, 1.0);
+    } else if (uBack == 4) {
+        res = vec4(1.0);
+    } else {
+        res = vec4(0.0);
+    }
+    fragColor = vec4(res.rgb * res.a, res.a);
+}
