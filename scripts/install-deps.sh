@@ -9,6 +9,13 @@ packages=(
   unicode-data ffmpeg glslang-tools
   clang libclang-rt-14-dev
 )
+# "windows" adds the cross compiler; "wine" adds Wine and a virtual X server for the smoke test.
+for extra in "$@"; do
+  case "$extra" in
+    windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 curl xz-utils) ;;
+    wine) packages+=(wine64 xvfb xauth) ;;
+  esac
+done
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
