@@ -1,0 +1,22 @@
+#include "vision/VisionSettings.h"
+
+#include <cmath>
+
+namespace {
+float finiteOrZero(float v) { return std::isfinite(v) ? v : 0.0f; }
+}  // namespace
+
+VisionSettings sanitizedSettings(const VisionSettings& in) {
+    VisionSettings s = in;
+    s.threshold = finiteOrZero(s.threshold);
+    s.minArea = finiteOrZero(s.minArea);
+    s.separate = finiteOrZero(s.separate);
+    s.smoothing = finiteOrZero(s.smoothing);
+    s.lostTimeout = finiteOrZero(s.lostTimeout);
+    s.learnSpeed = finiteOrZero(s.learnSpeed);
+    s.pointSpacing = finiteOrZero(s.pointSpacing);
+    s.hue = finiteOrZero(s.hue);
+    s.hueRange = finiteOrZero(s.hueRange);
+    s.simulatedSpeed = finiteOrZero(s.simulatedSpeed);
+    return s;
+}
