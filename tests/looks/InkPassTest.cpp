@@ -1,0 +1,174 @@
+// The ink feedback pass driven directly: target sizes, ping-pong, fresh ink and its fade.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "gl/GlState.h"
+#include "looks/InkPass.h"
+#include "tests/gltk/GlTestContext.h"
+#include "tests/looks/LooksGL.h"
+
+namespace {
+
+TEST(InkPassMathTest, TargetSizeIsHalfWithASixteenPixelFloor) {
+    const int cases[][2] = {{1920, 960}, {1080, 540}, {20, 16}, {1, 16}, {33, 16}, {34, 17}, {35, 17}, {0, 16}};
+    for (const auto& c : cases) EXPECT_EQ(InkPass::targetSize(c[0]), c[1]) << c[0];
+}
+
+TEST(InkPassMathTest, DecayHalvesOverTheHalfLife) {
+    EXPECT_NEAR(InkPass::decayFactor(0.0f, 0.3f), 0.5f, 1e-6f);
+    EXPECT_NEAR(InkPass::decayFactor(1.0f, 12.3f), 0.5f, 1e-6f);
+    EXPECT_NEAR(InkPass::decayFactor(0.45f, 12.0f * 0.45f * 0.45f + 0.3f), 0.5f, 1e-6f);
+    EXPECT_FLOAT_EQ(InkPass::decayFactor(0.45f, 0.0f), 1.0f);
+}
+
+class InkPassTest : public GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        ASSERT_TRUE(pass_.build());
+        ensureVertexArray(vao_);
+        input_ = looktest::flatInput(8, 8, 128, 128, 128, 255);
+        maskOn_ = looktest::flatR8(8, 6, 255);
+        maskOff_ = looktest::flatR8(8, 6, 0);
+        frame_.inputTexture = input_;
+        frame_.maskTexture = maskOn_;
+        frame_.bgTexture = maskOff_;
+        frame_.outputWidth = 64;
+        frame_.outputHeight = 40;
+        frame_.dt = 1.0f / 60.0f;
+        frame_.detectMode = 0;
+        frame_.vertexArray = vao_;
+    }
+    void TearDown() override {
+        pass_.release();
+        deleteVertexArray(vao_);
+        for (GLuint* t : {&input_, &maskOn_, &maskOff_}) looktest::deleteTexture(*t);
+        GlTest::TearDown();
+    }
+
+    // Ink densities of the target holding the latest image.
+    std::vector<float> latestInk() {
+        const RenderTarget& t = pass_.target(pass_.index());
+        std::vector<float> ink(static_cast<size_t>(t.width()) * t.height());
+        GLint previous = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, t.width(), t.height(), GL_RED, GL_FLOAT, ink.data());
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+        return ink;
+    }
+    static float mean(const std::vector<float>& v) {
+        double s = 0;
+        for (float x : v) s += x;
+        return static_cast<float>(s / static_cast<double>(v.size()));
+    }
+
+    InkPass pass_;
+    InkFrame frame_;
+    GLuint vao_ = 0;
+    GLuint input_ = 0;
+    GLuint maskOn_ = 0;
+    GLuint maskOff_ = 0;
+};
+
+TEST_F(InkPassTest, TargetsAreHalfSizeAndAlternateEveryFrame) {
+    EXPECT_EQ(pass_.latestTexture(), 0u);  // nothing before the first frame
+    pass_.run(frame_);
+    ASSERT_NE(pass_.latestTexture(), 0u);
+    EXPECT_EQ(pass_.target(0).width(), 32);
+    EXPECT_EQ(pass_.target(0).height(), 20);
+    EXPECT_EQ(pass_.target(1).color.format, static_cast<GLenum>(GL_R16F));
+    EXPECT_EQ(pass_.index(), 1);
+    const GLuint first = pass_.latestTexture();
+    pass_.run(frame_);
+    EXPECT_EQ(pass_.index(), 0);
+    EXPECT_NE(pass_.latestTexture(), first);
+    pass_.run(frame_);
+    EXPECT_EQ(pass_.latestTexture(), first);
+
+    frame_.outputWidth = 20;
+    frame_.outputHeight = 20;
+    pass_.run(frame_);
+    EXPECT_EQ(pass_.target(0).width(), 16);
+    EXPECT_EQ(pass_.target(1).height(), 16);
+}
+
+TEST_F(InkPassTest, RestoresTheFramebufferAndViewport) {
+    testgl::Framebuffer host;
+    host.create(50, 30);
+    glBindFramebuffer(GL_FRAMEBUFFER, host.fbo);
+    glViewport(3, 4, 40, 20);
+    pass_.run(frame_);
+    GLint fbo = 0, viewport[4] = {};
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(static_cast<GLuint>(fbo), host.fbo);
+    EXPECT_EQ(viewport[0], 3);
+    EXPECT_EQ(viewport[1], 4);
+    EXPECT_EQ(viewport[2], 40);
+    EXPECT_EQ(viewport[3], 20);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    host.release();
+}
+
+TEST_F(InkPassTest, FreshInkWhereTheMaskIsSetThenFadesWithTheHalfLife) {
+    pass_.run(frame_);
+    const std::vector<float> fresh = latestInk();
+    for (float ink : fresh) {
+        EXPECT_GE(ink, 0.35f - 1e-3f);
+        EXPECT_LE(ink, 1.0f + 1e-3f);
+    }
+    const float start = mean(fresh);
+
+    // The subject leaves: one frame as long as the half-life halves the ink (advection and blur
+    // only move it around).
+    frame_.maskTexture = maskOff_;
+    frame_.inkLength = 0.45f;
+    frame_.dt = 12.0f * 0.45f * 0.45f + 0.3f;
+    pass_.run(frame_);
+    const float half = mean(latestInk());
+    EXPECT_NEAR(half / start, 0.5f, 0.05f);
+    pass_.run(frame_);
+    EXPECT_NEAR(mean(latestInk()) / start, 0.25f, 0.03f);
+
+    // No time passes: nothing fades.
+    frame_.dt = 0.0f;
+    const float before = mean(latestInk());
+    pass_.run(frame_);
+    EXPECT_NEAR(mean(latestInk()), before, 0.01f);
+}
+
+TEST_F(InkPassTest, AlphaModeFollowsTheInputAlphaAlone) {
+    frame_.detectMode = 4;
+    frame_.maskTexture = maskOff_;
+    pass_.run(frame_);
+    EXPECT_GT(mean(latestInk()), 0.35f);
+
+    GLuint clear = looktest::flatInput(8, 8, 0, 0, 0, 0);
+    pass_.dropTargets();
+    frame_.inputTexture = clear;
+    frame_.maskTexture = maskOn_;
+    pass_.run(frame_);
+    EXPECT_FLOAT_EQ(mean(latestInk()), 0.0f);
+    looktest::deleteTexture(clear);
+}
+
+TEST_F(InkPassTest, DroppedTargetsRestartBlank) {
+    pass_.run(frame_);
+    pass_.run(frame_);
+    ASSERT_GT(mean(latestInk()), 0.3f);
+    pass_.dropTargets();
+    EXPECT_EQ(pass_.target(0).color.texture, 0u);
+    EXPECT_EQ(pass_.target(1).framebuffer, 0u);
+    pass_.dropTargets();  // dropping nothing is harmless
+
+    frame_.maskTexture = maskOff_;
+    pass_.run(frame_);
+    for (float ink : latestInk()) EXPECT_EQ(ink, 0.0f);
+}
+
+}  // namespace
