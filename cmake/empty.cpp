@@ -1,1 +1,1 @@
-// Keeps the plugin target buildable while plugin/ is being filled in.
+// The module is made entirely of static libraries; a target needs at least one source.
