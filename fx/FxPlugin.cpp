@@ -1,0 +1,181 @@
+#include "fx/FxPlugin.h"
+
+#include <cmath>
+
+#include "ffgl/GLLoader.h"
+#include "fx/Log.h"
+#include "gl/GlState.h"
+#include "gl/ShaderProgram.h"
+
+namespace fx {
+
+namespace {
+// Set once this base loaded the GL entry points in this process; never cleared.
+bool gGlewReady = false;
+
+struct SavedTarget {
+    GLuint framebuffer = 0;
+    FFGLViewportStruct viewport{0, 0, 0, 0};
+};
+
+SavedTarget readCurrentTarget() {
+    SavedTarget saved;
+    GLint fbo = 0;
+    GLint vp[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
+    glGetIntegerv(GL_VIEWPORT, vp);
+    saved.framebuffer = static_cast<GLuint>(fbo);
+    saved.viewport = FFGLViewportStruct{static_cast<std::uint32_t>(vp[0]), static_cast<std::uint32_t>(vp[1]),
+                                        static_cast<std::uint32_t>(vp[2]), static_cast<std::uint32_t>(vp[3])};
+    return saved;
+}
+}  // namespace
+
+bool resolveToggle(bool valid, float value, bool lookFlag) {
+    if (!valid) return lookFlag;
+    if (!(value >= -1e8f && value <= 1e8f)) return false;
+    long rounded = std::lround(value);
+    if (rounded == 0) return lookFlag;
+    return rounded == 1;
+}
+
+FxPlugin::FxPlugin(const PluginDescriptor& descriptor)
+    : CFFGLPlugin(false), descriptor_(descriptor), params_(*this) {
+    unsigned inputs = descriptor.kind == kPluginKindSource ? 0u : 1u;
+    SetMinInputs(inputs);
+    SetMaxInputs(inputs);
+    SetTimeSupported(true);
+}
+
+FxPlugin::~FxPlugin() = default;
+
+double FxPlugin::now() const { return clockSource_ ? clockSource_() : monotonicSeconds(); }
+
+FFResult FxPlugin::InitGL(const FFGLViewportStruct* viewport) {
+    if (viewport) viewport_ = *viewport;
+    SavedTarget saved = readCurrentTarget();
+    if (!gGlewReady) {
+        unsigned code = 0;
+        if (!ffgl::loadGLEntryPoints(&code)) {
+            logMessage("ORVEX: glewInit failed (%u)", code);
+            return FF_FAIL;
+        }
+        gGlewReady = true;
+    }
+    ensureVertexArray(vao_);
+    glReady_ = true;
+    glFailed_ = !createGLResources();
+    if (glFailed_) logMessage("ORVEX %s: GL init failed - output stays clear", descriptor_.name ? descriptor_.name : "");
+    resetGLState(saved.framebuffer, saved.viewport);
+    return FF_SUCCESS;
+}
+
+FFResult FxPlugin::DeInitGL() {
+    if (glReady_) {
+        SavedTarget saved = readCurrentTarget();
+        destroyGLResources();
+        deleteVertexArray(vao_);
+        resetGLState(saved.framebuffer, saved.viewport);
+    }
+    glReady_ = false;
+    return FF_SUCCESS;
+}
+
+const char* FxPlugin::GetParameterDisplay(unsigned index) { return params_.display(index); }
+
+FFResult FxPlugin::SetFloatParameter(unsigned index, float value) { return params_.setFloat(index, value); }
+
+FFResult FxPlugin::SetTextParameter(unsigned index, const char* text) {
+    bool changed = false;
+    FFResult r = params_.setText(index, text, changed);
+    if (changed) textParameterChanged(index);
+    return r;
+}
+
+float FxPlugin::GetFloatParameter(unsigned index) { return params_.getFloat(index); }
+
+const char* FxPlugin::GetTextParameter(unsigned index) { return params_.getText(index); }
+
+FFResult FxPlugin::ProcessOpenGL(ProcessOpenGLStruct* frame) {
+    if (!frame || !glReady_) return FF_FAIL;
+    input_.hostFBO = frame->HostFBO;
+    input_.frameViewport = FrameViewport{viewport_.x, viewport_.y, viewport_.width, viewport_.height};
+    if (viewport_.width == 0 || viewport_.height == 0) return FF_FAIL;
+
+    input_.inputTexture = 0;
+    input_.maxU = 1.0f;
+    input_.maxV = 1.0f;
+    if (frame->numInputTextures >= 1 && frame->inputTextures && frame->inputTextures[0]) {
+        const FFGLTextureStruct& t = *frame->inputTextures[0];
+        input_.inputTexture = t.Handle;
+        input_.maxU = t.HardwareWidth ? static_cast<float>(t.Width) / static_cast<float>(t.HardwareWidth) : 1.0f;
+        input_.maxV = t.HardwareHeight ? static_cast<float>(t.Height) / static_cast<float>(t.HardwareHeight) : 1.0f;
+    }
+
+    clock_.advanceTime(now());
+    clock_.advanceBeat();
+
+    glBindFramebuffer(GL_FRAMEBUFFER, input_.hostFBO);
+    glViewport(static_cast<GLint>(viewport_.x), static_cast<GLint>(viewport_.y),
+               static_cast<GLsizei>(viewport_.width), static_cast<GLsizei>(viewport_.height));
+    if (glFailed_) {
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    } else {
+        renderFrame();
+    }
+    resetGLState(input_.hostFBO, viewport_);
+    clock_.frameCount += 1;
+    return FF_SUCCESS;
+}
+
+FFResult FxPlugin::SetTime(double seconds) {
+    (void)seconds;  // the frame clock runs on the monotonic clock
+    return FF_SUCCESS;
+}
+
+void FxPlugin::SetBeatInfo(float bpm, float barPhase) { clock_.setBeatInfo(bpm, barPhase); }
+
+FFResult FxPlugin::Resize(const FFGLViewportStruct* viewport) {
+    if (viewport) viewport_ = *viewport;
+    return FF_SUCCESS;
+}
+
+bool FxPlugin::paramToggle(int index, bool lookFlag) const {
+    return resolveToggle(params_.isValid(index), params_.value(index), lookFlag);
+}
+
+ColorRgb FxPlugin::paramColor(int redIndex) const {
+    return ColorRgb{params_.value(redIndex), params_.value(redIndex + 1), params_.value(redIndex + 2)};
+}
+
+void FxPlugin::drawFullscreen(ShaderProgram& program) {
+    GLint uRes = program.uniformLocation("uRes");
+    if (uRes >= 0)
+        glUniform2f(uRes, static_cast<float>(input_.frameViewport.width),
+                    static_cast<float>(input_.frameViewport.height));
+    glBindVertexArray(vao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+}
+
+void FxPlugin::resetGLState(GLuint framebuffer, const FFGLViewportStruct& viewport) {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(static_cast<GLint>(viewport.x), static_cast<GLint>(viewport.y), static_cast<GLsizei>(viewport.width),
+               static_cast<GLsizei>(viewport.height));
+    glUseProgram(0);
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    for (int unit = 7; unit >= 0; --unit) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glDisable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    glBlendEquation(GL_FUNC_ADD);
+}
+
+}  // namespace fx

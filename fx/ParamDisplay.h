@@ -1,0 +1,17 @@
+// The text a host shows next to a parameter's control.
+#pragma once
+#include <string>
+
+#include "ffgl/FFGL.h"
+
+namespace fx {
+
+// Options and integers: the value rounded half away from zero ("%d"); options therefore show
+// their index, the labels reach the host through the option metadata. Everything else by
+// magnitude: at least 100 "%.0f", at least 10 "%.1f", else "%.2f".
+std::string formatParamDisplay(FFUInt32 type, float value);
+
+// Rounds half away from zero after clamping to [-1e8, 1e8]; NaN gives 0.
+int roundParamInt(float value);
+
+}  // namespace fx

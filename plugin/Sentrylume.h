@@ -1,0 +1,78 @@
+// The Sentrylume effect: a tracking HUD drawn over a re-rendered picture. This class owns the
+// parameter set and the per-instance components; the passes live in their own subsystems.
+#pragma once
+#include "fx/FxPlugin.h"
+
+// Indices of the declared parameters, filled by the constructor in declaration order. For a
+// colour the index is that of its red component; green and blue follow it.
+struct SentrylumeParams {
+    int look = -1;
+    int lookAmount = -1;
+    int background = -1;
+    int colors = -1;
+    int mainColor = -1;
+    int accentColor = -1;
+    int cloudDensity = -1;
+    int inkLength = -1;
+    int detect = -1;
+    int threshold = -1;
+    int minSize = -1;
+    int maxTargets = -1;
+    int separate = -1;
+    int smoothing = -1;
+    int learnSpeed = -1;
+    int colorHue = -1;
+    int boxes = -1;
+    int boxStyle = -1;
+    int lineWidth = -1;
+    int boxPadding = -1;
+    int labels = -1;
+    int labelMode = -1;
+    int labelText = -1;
+    int labelSize = -1;
+    int links = -1;
+    int linkMode = -1;
+    int linkShape = -1;
+    int linksPerTarget = -1;
+    int maxDistance = -1;
+    int linkOpacity = -1;
+    int dataPulses = -1;
+    int points = -1;
+    int pointCount = -1;
+    int pointSize = -1;
+    int pointLinks = -1;
+    int pointLinkDistance = -1;
+    int scanLine = -1;
+    int grid = -1;
+    int crosshair = -1;
+    int hudText = -1;
+    int trails = -1;
+    int flashOnBeat = -1;
+    int glitch = -1;
+    int lockOnAnimation = -1;
+    int overlayOpacity = -1;
+};
+
+class Sentrylume : public fx::FxPlugin {
+public:
+    static constexpr int kParameterCount = 49;
+
+    Sentrylume();
+    ~Sentrylume() override;
+
+    const SentrylumeParams& paramIndex() const { return p_; }
+
+protected:
+    bool createGLResources() override;
+    void destroyGLResources() override;
+    void renderFrame() override;
+    void textParameterChanged(unsigned index) override;
+
+private:
+    void declareParameters();
+
+    SentrylumeParams p_;
+};
+
+// The factory the registration hands to the dispatcher.
+FFResult createSentrylume(CFFGLPlugin** instance);
