@@ -1,0 +1,17 @@
+#include "fx/text/EmbeddedFaces.h"
+
+#include "embedded/EmbeddedFile.h"
+
+namespace fx {
+
+std::vector<FontFace> loadEmbeddedFaces() {
+    std::vector<FontFace> faces;
+    for (const EmbeddedFace& entry : kEmbeddedFaces) {
+        const EmbeddedFile* file = embeddedFonts::find(entry.file);
+        faces.emplace_back();
+        faces.back().load(entry.name, file ? file->data : nullptr, file ? file->size : 0);
+    }
+    return faces;
+}
+
+}  // namespace fx
