@@ -36,8 +36,7 @@ const LookPreset kLookPresets[kLookCount] = {
 };
 // clang-format on
 
-int lookRowIndex(float value, bool valid)
-{
+int lookRowIndex(float value, bool valid) {
     if (!valid || std::isnan(value) || value < -1e8f)
         return 0;
     if (value > 1e8f)
@@ -50,7 +49,6 @@ int lookRowIndex(float value, bool valid)
     return static_cast<int>(rounded);
 }
 
-const LookPreset& lookRow(float value, bool valid)
-{
+const LookPreset& lookRow(float value, bool valid) {
     return kLookPresets[lookRowIndex(value, valid)];
 }
