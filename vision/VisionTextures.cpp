@@ -1,0 +1,41 @@
+#include "vision/VisionTextures.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+void VisionTextures::ensure(int gw, int gh, std::vector<std::uint8_t>& staging) {
+    Texture2D* textures[2] = {&background_, &mask_};
+    for (Texture2D* t : textures) {
+        if (!t->ensure(gw, gh, GL_R8, GL_LINEAR, GL_CLAMP_TO_EDGE)) continue;
+        staging.assign(static_cast<std::size_t>(t->width) * static_cast<std::size_t>(t->height), 0);
+        glBindTexture(GL_TEXTURE_2D, t->texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t->width, t->height, GL_RED, GL_UNSIGNED_BYTE, staging.data());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+}
+
+void VisionTextures::uploadFlipped(Texture2D& t, const std::uint8_t* rows, std::vector<std::uint8_t>& staging) {
+    const std::size_t w = static_cast<std::size_t>(t.width);
+    const int h = t.height;
+    staging.resize(w * static_cast<std::size_t>(h));
+    for (int r = 0; r < h; ++r) std::memcpy(staging.data() + static_cast<std::size_t>(r) * w, rows + static_cast<std::size_t>(h - 1 - r) * w, w);
+    glBindTexture(GL_TEXTURE_2D, t.texture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width, h, GL_RED, GL_UNSIGNED_BYTE, staging.data());
+}
+
+void VisionTextures::upload(const std::uint8_t* mask, const std::uint8_t* background, std::vector<std::uint8_t>& staging) {
+    if (!mask_.texture || !mask) return;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    uploadFlipped(mask_, mask, staging);
+    if (background && background_.texture) uploadFlipped(background_, background, staging);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void VisionTextures::release() {
+    background_.release();
+    mask_.release();
+}
