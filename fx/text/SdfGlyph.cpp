@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace fx {
 namespace {
@@ -9,26 +12,66 @@ namespace {
 // "No seed here" in a squared-distance grid; any real squared distance is far smaller.
 constexpr float kFar = 1e20f;
 
+// Distances of 24 fine pixels or more always encode as 0 or 255: with one fine pixel of a 2 x 2
+// block that far, the other three are at least 24 - sqrt(2) away, and a mean of 20 fine pixels
+// (10 atlas pixels) already saturates. Column results beyond it are dropped as "no seed", which
+// keeps the row pass short without changing a single stored byte.
+constexpr float kSaturatedSquared = 24.0f * 24.0f;
+constexpr int kSaturated = 24;
+
 int floorDiv2(int n) { return n >= 0 ? n / 2 : -((-n + 1) / 2); }
 
-// Seeds from coverage a = byte / 255. A fine pixel at least half covered counts as inside; the
-// fractional part becomes a sub-pixel distance to the edge, so a straight edge between two
-// columns lands exactly between them.
-float outerSeed(std::uint8_t c) {
+// Seeds from coverage a = byte / 255, squared distances in fine pixels. A fine pixel at least
+// half covered counts as inside; the fractional part becomes a sub-pixel distance to the edge.
+float outerSeed(int c) {
     if (c == 0) return kFar;
     const float a = float(c) / 255.0f;
     if (a >= 0.5f) return 0.0f;
     return (0.5f - a) * (0.5f - a);
 }
 
-float innerSeed(std::uint8_t c) {
+float innerSeed(int c) {
     if (c == 255) return kFar;
     const float a = float(c) / 255.0f;
     if (a < 0.5f) return 0.0f;
     return (a - 0.5f) * (a - 0.5f);
 }
 
+void sqrtInPlace(float* p, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4) _mm_storeu_ps(p + i, _mm_sqrt_ps(_mm_loadu_ps(p + i)));
+#endif
+    for (; i < n; ++i) p[i] = std::sqrt(p[i]);
+}
+
+// Exact one-dimensional squared distance transform of a line whose seeds are all below 1 or
+// kFar. Then the nearest seed on either side always wins against any seed further away on the
+// same side ((d + 1)^2 - d^2 >= 1 exceeds any difference of seeds), so two linear sweeps give
+// what the lower envelope would. Results of kSaturatedSquared or more become kFar.
+void smallSeedTransform(const float* seeds, int n, float* out, int outStride) {
+    int last = -1;
+    for (int q = 0; q < n; ++q) {
+        if (seeds[q] < kFar) last = q;
+        out[std::size_t(q) * outStride] = last < 0 ? kFar : float((q - last) * (q - last)) + seeds[last];
+    }
+    int next = -1;
+    for (int q = n - 1; q >= 0; --q) {
+        if (seeds[q] < kFar) next = q;
+        float& d = out[std::size_t(q) * outStride];
+        if (next >= 0) d = std::min(d, float((next - q) * (next - q)) + seeds[next]);
+        if (d >= kSaturatedSquared) d = kFar;
+    }
+}
+
 }  // namespace
+
+SdfGlyphRenderer::SdfGlyphRenderer() {
+    for (int c = 0; c < 256; ++c) {
+        outerSeed_[c] = outerSeed(c);
+        innerSeed_[c] = innerSeed(c);
+    }
+}
 
 void SdfGlyphRenderer::Envelope::reserve(int n) {
     if (int(v.size()) < n + 1) {
@@ -44,7 +87,7 @@ void SdfGlyphRenderer::Envelope::build(const float* values, int n, int first) {
     for (int i = 0; i < n; ++i) {
         const float fq = values[i];
         // A far value never wins inside the line while any finite one exists, so skipping it
-        // gives the same envelope and keeps the margins cheap.
+        // gives the same envelope.
         if (fq >= kFar) continue;
         const int q = first + i;
         if (k < 0) {
@@ -143,8 +186,10 @@ void SdfGlyphRenderer::fromCoverage(const std::uint8_t* coverage, const SdfFrame
         by0 + h >= fh)
         return;
 
-    envelope_.reserve(std::max(fw, fh) + 2);
-    line_.resize(std::size_t(std::max(fw, fh)) + 2);
+    const int longest = std::max(fw, fh) + 2;
+    envelope_.reserve(longest);
+    line_.resize(std::size_t(longest));
+    column_.resize(std::size_t(longest));
     columnOuter_.resize(std::size_t(fh) * std::size_t(w));
     columnInner_.resize(std::size_t(h) * std::size_t(w));
     for (int j = 0; j < 2; ++j) {
@@ -155,33 +200,27 @@ void SdfGlyphRenderer::fromCoverage(const std::uint8_t* coverage, const SdfFrame
     // Column pass. Outside the box the outer grid has no seeds and the inner grid is all zero,
     // so only box columns are transformed: outer over the whole frame height, inner over the
     // box rows with the zero rows just outside the box standing for everything beyond.
-    column_.resize(std::size_t(fh));
-    float* column = column_.data();
+    float* seeds = line_.data();
     for (int c = 0; c < w; ++c) {
-        for (int r = 0; r < h; ++r) line_[std::size_t(r)] = outerSeed(coverage[std::size_t(r) * w + c]);
-        envelope_.build(line_.data(), h, by0);
-        if (envelope_.empty()) {
-            for (int q = 0; q < fh; ++q) columnOuter_[std::size_t(q) * w + c] = kFar;
-        } else {
-            envelope_.evaluate(column, 0, fh);
-            for (int q = 0; q < fh; ++q) columnOuter_[std::size_t(q) * w + c] = column[q];
-        }
+        std::fill(seeds, seeds + fh, kFar);
+        for (int r = 0; r < h; ++r) seeds[by0 + r] = outerSeed_[coverage[std::size_t(r) * w + c]];
+        smallSeedTransform(seeds, fh, &columnOuter_[std::size_t(c)], w);
 
         bool anyInside = false;
-        line_[0] = 0.0f;
+        seeds[0] = 0.0f;
         for (int r = 0; r < h; ++r) {
-            const float s = innerSeed(coverage[std::size_t(r) * w + c]);
-            line_[std::size_t(r) + 1] = s;
+            const float s = innerSeed_[coverage[std::size_t(r) * w + c]];
+            seeds[r + 1] = s;
             anyInside |= s > 0.0f;
         }
-        line_[std::size_t(h) + 1] = 0.0f;
+        seeds[h + 1] = 0.0f;
         if (!anyInside) {
             for (int r = 0; r < h; ++r) columnInner_[std::size_t(r) * w + c] = 0.0f;
             continue;
         }
-        envelope_.build(line_.data(), h + 2, -1);
-        envelope_.evaluate(column, 0, h);
-        for (int r = 0; r < h; ++r) columnInner_[std::size_t(r) * w + c] = column[r];
+        float* column = column_.data();
+        smallSeedTransform(seeds, h + 2, column, 1);
+        for (int r = 0; r < h; ++r) columnInner_[std::size_t(r) * w + c] = column[r + 1];
     }
 
     // Row pass, fused with the 2 x 2 average and the encoding two fine rows at a time.
@@ -197,27 +236,36 @@ void SdfGlyphRenderer::fromCoverage(const std::uint8_t* coverage, const SdfFrame
         for (int j = 0; j < 2; ++j) {
             const int q = 2 * y + j;
             float* outer = rowOuter_[j].data();
-            envelope_.build(&columnOuter_[std::size_t(q) * w], w, bx0);
-            if (envelope_.empty()) {
+            const float* src = &columnOuter_[std::size_t(q) * w];
+            int first = 0, last = w - 1;
+            while (first <= last && src[first] >= kFar) ++first;
+            while (last >= first && src[last] >= kFar) --last;
+            if (first > last) {
                 std::fill(outer, outer + fw, farDistance);
             } else {
-                envelope_.evaluate(outer, 0, fw);
-                for (int x = 0; x < fw; ++x) outer[x] = std::sqrt(outer[x]);
+                // Beyond kSaturated of the outermost seeds nothing but saturation is left.
+                const int from = std::max(0, bx0 + first - kSaturated);
+                const int to = std::min(fw, bx0 + last + kSaturated + 1);
+                envelope_.build(src + first, last - first + 1, bx0 + first);
+                envelope_.evaluate(outer + from, from, to);
+                sqrtInPlace(outer + from, to - from);
+                std::fill(outer, outer + from, farDistance);
+                std::fill(outer + to, outer + fw, farDistance);
             }
 
             float* inner = rowInner_[j].data();
             const int r = q - by0;
             bool anyInside = false;
             if (r >= 0 && r < h) {
-                const float* src = &columnInner_[std::size_t(r) * w];
-                for (int x = 0; x < w; ++x) anyInside |= src[x] > 0.0f;
+                const float* row = &columnInner_[std::size_t(r) * w];
+                for (int x = 0; x < w; ++x) anyInside |= row[x] > 0.0f;
                 if (anyInside) {
-                    line_[0] = 0.0f;
-                    std::copy(src, src + w, line_.begin() + 1);
-                    line_[std::size_t(w) + 1] = 0.0f;
-                    envelope_.build(line_.data(), w + 2, bx0 - 1);
+                    seeds[0] = 0.0f;
+                    std::copy(row, row + w, seeds + 1);
+                    seeds[w + 1] = 0.0f;
+                    envelope_.build(seeds, w + 2, bx0 - 1);
                     envelope_.evaluate(inner + bx0, bx0, bx0 + w);
-                    for (int x = bx0; x < bx0 + w; ++x) inner[x] = std::sqrt(inner[x]);
+                    sqrtInPlace(inner + bx0, w);
                 }
             }
             if (!anyInside) std::fill(inner + bx0, inner + bx0 + w, 0.0f);

@@ -34,8 +34,13 @@ bool sdfFrameForBox(int ix0, int iy0, int ix1, int iy1, SdfFrame& frame);
 
 // Renders glyph bitmaps one after another, keeping its scratch buffers between glyphs so the
 // worker thread allocates only while glyphs keep growing. Not shared between threads.
+//
+// Speed: the seeds are all below one fine pixel squared, so the column pass is two linear
+// sweeps; only the row pass needs the lower envelope of parabolas, and both passes stop where
+// the encoding saturates. The bytes are those of the plain two-pass transform.
 class SdfGlyphRenderer {
 public:
+    SdfGlyphRenderer();
     // Fills width, height, x, y and pixels of out (face and codePoint are left alone). An
     // unloaded face, a glyph without a box, or a box outside 1..1999 fine pixels gives 0 x 0.
     void render(const FontFace& face, int glyph, GlyphBitmap& out);
@@ -63,10 +68,12 @@ private:
     std::vector<float> columnOuter_;      // outer after the column pass: all frame rows x box columns
     std::vector<float> columnInner_;      // inner after the column pass: box rows x box columns
     std::vector<float> line_;             // one line of seeds
-    std::vector<float> column_;           // one transformed column
+    std::vector<float> column_;           // one transformed inner column
     std::vector<float> rowOuter_[2];      // distances of two fine rows, whole frame width
     std::vector<float> rowInner_[2];
     Envelope envelope_;
+    float outerSeed_[256];                // squared-distance seeds per coverage byte
+    float innerSeed_[256];
 };
 
 // Convenience for one-off use (tests, tools): a fresh renderer per call.
