@@ -2,6 +2,11 @@
 // parameter set and the per-instance components; the passes live in their own subsystems.
 #pragma once
 #include "fx/FxPlugin.h"
+#include "gl/Draw2D.h"
+#include "looks/CompositePass.h"
+#include "looks/InkPass.h"
+#include "looks/LookPreset.h"
+#include "vision/VisionSettings.h"
 
 // Indices of the declared parameters, filled by the constructor in declaration order. For a
 // colour the index is that of its red component; green and blue follow it.
@@ -62,6 +67,14 @@ public:
 
     const SentrylumeParams& paramIndex() const { return p_; }
 
+    // The vision settings this frame's parameters produce under the given look row.
+    VisionSettings visionSettingsFor(const LookPreset& row) const;
+    // Not reachable through the host interface: replaces the composite fragment body used by the
+    // next GL setup (null restores the built-in one), so tests can exercise a rejected shader.
+    void setCompositeBodyForTesting(const char* body) { compositeBodyOverride_ = body; }
+    // Read-only views of the passes for tests.
+    const InkPass& inkPass() const { return ink_; }
+
 protected:
     bool createGLResources() override;
     void destroyGLResources() override;
@@ -72,6 +85,13 @@ private:
     void declareParameters();
 
     SentrylumeParams p_;
+
+    // GL components; created in createGLResources (ink targets lazily by the frame pipeline) and
+    // released in destroyGLResources.
+    CompositePass composite_;
+    InkPass ink_;
+    Draw2D draw2d_;
+    const char* compositeBodyOverride_ = nullptr;
 };
 
 // The factory the registration hands to the dispatcher.

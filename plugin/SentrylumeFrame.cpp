@@ -1,8 +1,135 @@
-// The per-frame pipeline. The base has bound the host framebuffer and viewport on entry and
-// restores a neutral GL state afterwards.
+// The per-frame pipeline: glyph uploads, vision, ink feedback, look composite, HUD. The base has
+// bound the host framebuffer and viewport on entry and restores a neutral GL state afterwards.
+#include <algorithm>
+#include <cmath>
+
+#include "looks/CountLimits.h"
 #include "plugin/Sentrylume.h"
 
+namespace {
+// Feature-point spacing follows the raw count (at least 4) as a fraction of the grid side.
+float pointSpacingFor(int pointCount) {
+    return 0.5f / std::sqrt(static_cast<float>(std::max(4, pointCount)));
+}
+}  // namespace
+
+VisionSettings Sentrylume::visionSettingsFor(const LookPreset& row) const {
+    // The sized counts are clamped to their declared ranges: the raw integer read only limits
+    // them to +-1e8, which would size per-frame work by whatever a host sends.
+    const int maxTargets = clampMaxTargets(paramInt(p_.maxTargets));
+    const int pointCount = clampPointCount(paramInt(p_.pointCount));
+    // "Point Links" matters only when "Points" alone does not already want the points.
+    const bool pointsWanted =
+        paramToggle(p_.points, row.autoPoints) || paramToggle(p_.pointLinks, row.autoPointLinks);
+
+    VisionSettings s;
+    s.detectMode = paramInt(p_.detect);
+    s.threshold = paramValue(p_.threshold);
+    s.minArea = std::pow(60.0f, paramValue(p_.minSize)) * 0.0005f;
+    s.separate = paramValue(p_.separate);
+    s.maxTargets = maxTargets;
+    s.smoothing = paramValue(p_.smoothing);
+    s.lostTimeout = 0.5f;
+    s.learnSpeed = paramValue(p_.learnSpeed);
+    s.pointCount = pointsWanted ? pointCount : 0;
+    s.pointSpacing = pointSpacingFor(pointCount);
+    s.hue = paramValue(p_.colorHue);
+    s.hueRange = kHueTolerance;
+    s.simulatedCount = std::min(maxTargets, 14);
+    s.simulatedSpeed = 0.5f;
+    return s;
+}
+
 void Sentrylume::renderFrame() {
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    const fx::FrameInput& in = frameInput();
+    const fx::FrameClock& clk = clock();
+    const int width = static_cast<int>(in.frameViewport.width);
+    const int height = static_cast<int>(in.frameViewport.height);
+    const bool hasInput = in.inputTexture != 0;
+
+    // 1. Look row, scale and beat flash, shared by the composite and the HUD.
+    const LookPreset& row = lookRow(paramValue(p_.look), params().isValid(p_.look));
+    const float scale = std::max(static_cast<float>(height) / 1080.0f, 0.5f);
+    const float flash = paramBool(p_.flashOnBeat) ? std::exp(-6.0f * clk.beatPhase) : 0.0f;
+
+    // 2. TEXT HOOK-UP: atlas_.update(); glyphs the worker finished become usable this frame.
+
+    // 3.-4. Vision.
+    const VisionSettings settings = visionSettingsFor(row);
+    (void)settings;
+    // VISION HOOK-UP: vision_.update(in.inputTexture, in.maxU, in.maxV, width, height,
+    //                                clk.elapsedTime, clk.dt, settings);
+    const GLuint bgTexture = 0;
+    const GLuint maskTexture = 0;
+    const int gridWidth = 0;
+    const int gridHeight = 0;
+    const int activeMode = 1;
+    const float activeThreshold = 0.5f;
+
+    // 5. Look code and colours.
+    const int lookCode = paramInt(p_.look);
+    const bool customColors = paramInt(p_.colors) == 1;
+    const fx::ColorRgb mainColor = paramColor(p_.mainColor);
+    const fx::ColorRgb accentColor = paramColor(p_.accentColor);
+    (void)accentColor;
+
+    // 6. Ink feedback, only while "Ink Trails" runs on a real input; otherwise the history goes.
+    const bool inkRan = lookCode == kLookInkTrails && hasInput;
+    if (inkRan) {
+        InkFrame ink;
+        ink.inputTexture = in.inputTexture;
+        ink.maxU = in.maxU;
+        ink.maxV = in.maxV;
+        ink.bgTexture = bgTexture;
+        ink.maskTexture = maskTexture;
+        ink.outputWidth = width;
+        ink.outputHeight = height;
+        ink.elapsedTime = clk.elapsedTime;
+        ink.dt = clk.dt;
+        ink.inkLength = paramValue(p_.inkLength);
+        ink.detectMode = activeMode;
+        ink.threshold = paramValue(p_.threshold);
+        ink.vertexArray = vao();
+        ink_.run(ink);
+    } else {
+        ink_.dropTargets();
+    }
+
+    // 7. Composite into the host's framebuffer; every pixel of the viewport is replaced.
+    glBindFramebuffer(GL_FRAMEBUFFER, in.hostFBO);
+    glViewport(static_cast<GLint>(in.frameViewport.x), static_cast<GLint>(in.frameViewport.y), width, height);
+    CompositeFrame frame;
+    frame.inputTexture = in.inputTexture;
+    frame.maxU = in.maxU;
+    frame.maxV = in.maxV;
+    frame.bgTexture = bgTexture;
+    frame.maskTexture = maskTexture;
+    frame.gridWidth = gridWidth;
+    frame.gridHeight = gridHeight;
+    frame.inkRan = inkRan;
+    frame.inkTexture = ink_.latestTexture();
+    frame.width = width;
+    frame.height = height;
+    frame.look = lookCode;
+    frame.background = paramInt(p_.background);
+    frame.detectMode = activeMode;
+    frame.threshold = paramValue(p_.threshold);
+    frame.lumThreshold = activeThreshold;
+    frame.hue = paramValue(p_.colorHue);
+    frame.amount = paramValue(p_.lookAmount);
+    frame.elapsedTime = clk.elapsedTime;
+    frame.cloudDensity = paramValue(p_.cloudDensity);
+    frame.scale = scale;
+    frame.flash = flash;
+    const LookRgb main = customColors ? LookRgb{mainColor.r, mainColor.g, mainColor.b} : row.pointColor;
+    frame.main[0] = main.r;
+    frame.main[1] = main.g;
+    frame.main[2] = main.b;
+    if (composite_.begin(frame)) {
+        drawFullscreen(composite_.program());
+        composite_.end();
+    }
+
+    // 8. HUD HOOK-UP: hud_.build(HudFrameInput{&row, scale, flash, customColors, main, accent}, ...)
+    // over the composite with premultiplied blending, through draw2d_ and the text renderer.
 }

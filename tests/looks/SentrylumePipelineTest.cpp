@@ -1,0 +1,218 @@
+// The Sentrylume frame pipeline and GL life cycle, driven through the effect's own host-facing
+// operations on the headless context.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plugin/Sentrylume.h"
+#include "tests/gltk/GlTestContext.h"
+#include "tests/gltk/LogCapture.h"
+#include "tests/looks/LooksGL.h"
+
+namespace {
+
+TEST(SentrylumeSettingsTest, DefaultsUnderTheFirstLook) {
+    Sentrylume fx;
+    const VisionSettings s = fx.visionSettingsFor(kLookPresets[0]);
+    EXPECT_EQ(s.detectMode, 0);
+    EXPECT_FLOAT_EQ(s.threshold, 0.45f);
+    EXPECT_NEAR(s.minArea, 0.0005 * std::pow(60.0, 0.25), 1e-7);
+    EXPECT_FLOAT_EQ(s.separate, 0.35f);
+    EXPECT_EQ(s.maxTargets, 16);
+    EXPECT_FLOAT_EQ(s.smoothing, 0.6f);
+    EXPECT_FLOAT_EQ(s.lostTimeout, 0.5f);
+    EXPECT_FLOAT_EQ(s.learnSpeed, 0.45f);
+    EXPECT_EQ(s.pointCount, 0);  // "Tracking Fog" shows neither points nor point links
+    EXPECT_FLOAT_EQ(s.pointSpacing, 0.5f / std::sqrt(120.0f));
+    EXPECT_FLOAT_EQ(s.hue, 0.07f);
+    EXPECT_FLOAT_EQ(s.hueRange, 0.07f);
+    EXPECT_EQ(s.simulatedCount, 14);
+    EXPECT_FLOAT_EQ(s.simulatedSpeed, 0.5f);
+}
+
+TEST(SentrylumeSettingsTest, FeaturePointsFollowTheToggles) {
+    Sentrylume fx;
+    const SentrylumeParams& p = fx.paramIndex();
+    EXPECT_EQ(fx.visionSettingsFor(kLookPresets[5]).pointCount, 120);  // "Points" Auto under Cyber HUD
+    fx.SetFloatParameter(p.points, 2.0f);                              // Off; "Point Links" Auto
+    EXPECT_EQ(fx.visionSettingsFor(kLookPresets[3]).pointCount, 120);  // Point Cloud links its points
+    EXPECT_EQ(fx.visionSettingsFor(kLookPresets[5]).pointCount, 0);
+    fx.SetFloatParameter(p.pointLinks, 1.0f);
+    EXPECT_EQ(fx.visionSettingsFor(kLookPresets[0]).pointCount, 120);
+}
+
+TEST(SentrylumeSettingsTest, SizesAndCountsFromTheirParameters) {
+    Sentrylume fx;
+    const SentrylumeParams& p = fx.paramIndex();
+    fx.SetFloatParameter(p.maxTargets, 48.0f);
+    fx.SetFloatParameter(p.minSize, 0.0f);
+    VisionSettings s = fx.visionSettingsFor(kLookPresets[0]);
+    EXPECT_EQ(s.maxTargets, 48);
+    EXPECT_EQ(s.simulatedCount, 14);
+    EXPECT_FLOAT_EQ(s.minArea, 0.0005f);
+    fx.SetFloatParameter(p.maxTargets, 3.0f);
+    fx.SetFloatParameter(p.detect, 7.0f);
+    s = fx.visionSettingsFor(kLookPresets[0]);
+    EXPECT_EQ(s.simulatedCount, 3);
+    EXPECT_EQ(s.detectMode, 7);
+}
+
+// A host may send any finite value; the counts that size per-frame work stay in their declared
+// ranges instead of reaching the tracker and the point generator as +-1e8.
+TEST(SentrylumeSettingsTest, HugeCountsAreClampedToTheirRanges) {
+    Sentrylume fx;
+    const SentrylumeParams& p = fx.paramIndex();
+    fx.SetFloatParameter(p.points, 1.0f);
+    struct Case {
+        float maxTargets, pointCount;
+        int wantTargets, wantSimulated, wantPoints;
+    };
+    const Case cases[] = {
+        {1e30f, 1e30f, 48, 14, 400},
+        {-1e30f, -1e30f, 1, 1, 4},
+        {0.0f, 0.0f, 1, 1, 4},
+    };
+    for (const Case& c : cases) {
+        fx.SetFloatParameter(p.maxTargets, c.maxTargets);
+        fx.SetFloatParameter(p.pointCount, c.pointCount);
+        const VisionSettings s = fx.visionSettingsFor(kLookPresets[0]);
+        EXPECT_EQ(s.maxTargets, c.wantTargets) << c.maxTargets;
+        EXPECT_EQ(s.simulatedCount, c.wantSimulated) << c.maxTargets;
+        EXPECT_EQ(s.pointCount, c.wantPoints) << c.pointCount;
+        EXPECT_FLOAT_EQ(s.pointSpacing, 0.5f / std::sqrt(static_cast<float>(c.wantPoints)));
+    }
+}
+
+class SentrylumePipelineTest : public GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        host_.create(kW, kH);
+    }
+    void TearDown() override {
+        looktest::deleteTexture(input_);
+        host_.release();
+        GlTest::TearDown();
+    }
+    void start(Sentrylume& fx) {
+        FFGLViewportStruct vp{0, 0, static_cast<std::uint32_t>(kW), static_cast<std::uint32_t>(kH)};
+        ASSERT_EQ(fx.InitGL(&vp), FF_SUCCESS);
+    }
+    void setInput(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+        looktest::deleteTexture(input_);
+        input_ = looktest::flatInput(kW, kH, r, g, b, a);
+    }
+    // One host frame; withInput false sends no input texture.
+    std::vector<std::uint8_t> frame(Sentrylume& fx, bool withInput = true) {
+        FFGLTextureStruct texture{static_cast<FFUInt32>(kW), static_cast<FFUInt32>(kH), static_cast<FFUInt32>(kW),
+                                  static_cast<FFUInt32>(kH), input_};
+        FFGLTextureStruct* inputs[1] = {&texture};
+        ProcessOpenGLStruct record{withInput ? 1u : 0u, withInput ? inputs : nullptr, host_.fbo};
+        glBindFramebuffer(GL_FRAMEBUFFER, host_.fbo);
+        glClearColor(0.3f, 0.6f, 0.9f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        EXPECT_EQ(fx.ProcessOpenGL(&record), FF_SUCCESS);
+        return host_.read();
+    }
+    testgl::Rgba centre(const std::vector<std::uint8_t>& px) { return testgl::pixelTopDown(px, kW, kH, kW / 2, kH / 2); }
+
+    static constexpr int kW = 100;
+    static constexpr int kH = 60;
+    testgl::Framebuffer host_;
+    GLuint input_ = 0;
+};
+
+TEST_F(SentrylumePipelineTest, OriginalLookShowsTheInputAndNoInputShowsBlack) {
+    Sentrylume fx;
+    start(fx);
+    fx.SetFloatParameter(fx.paramIndex().look, 6.0f);
+    setInput(120, 60, 30, 255);
+    const testgl::Rgba shown = centre(frame(fx));
+    EXPECT_NEAR(shown.r, 120, 1);
+    EXPECT_NEAR(shown.g, 60, 1);
+    EXPECT_NEAR(shown.b, 30, 1);
+    EXPECT_EQ(shown.a, 255);
+
+    fx.SetFloatParameter(fx.paramIndex().background, 4.0f);  // "White" needs an input too
+    const testgl::Rgba black = centre(frame(fx, false));
+    EXPECT_EQ(black.r, 0);
+    EXPECT_EQ(black.g, 0);
+    EXPECT_EQ(black.b, 0);
+    EXPECT_EQ(black.a, 255);
+    fx.DeInitGL();
+}
+
+TEST_F(SentrylumePipelineTest, InkTargetsLiveOnlyWhileInkTrailsRunsOnAnInput) {
+    Sentrylume fx;
+    start(fx);
+    const int look = fx.paramIndex().look;
+    setInput(128, 128, 128, 255);
+    frame(fx);
+    EXPECT_EQ(fx.inkPass().target(0).color.texture, 0u);  // other looks never make them
+
+    fx.SetFloatParameter(look, 4.0f);
+    frame(fx);
+    ASSERT_NE(fx.inkPass().latestTexture(), 0u);
+    EXPECT_EQ(fx.inkPass().target(0).width(), 50);
+    EXPECT_EQ(fx.inkPass().target(1).height(), 30);
+    const int index = fx.inkPass().index();
+    frame(fx);
+    EXPECT_EQ(fx.inkPass().index(), 1 - index);
+
+    fx.SetFloatParameter(look, 0.0f);  // another look drops the history on its first frame
+    frame(fx);
+    EXPECT_EQ(fx.inkPass().target(0).color.texture, 0u);
+    EXPECT_EQ(fx.inkPass().target(1).color.texture, 0u);
+
+    fx.SetFloatParameter(look, 4.0f);
+    frame(fx);
+    EXPECT_NE(fx.inkPass().latestTexture(), 0u);
+    frame(fx, false);  // no input: no ink pass, targets released
+    EXPECT_EQ(fx.inkPass().target(0).color.texture, 0u);
+    fx.DeInitGL();
+}
+
+TEST_F(SentrylumePipelineTest, RejectedCompositeShaderLeavesTheOutputClear) {
+    LogCapture log;
+    Sentrylume fx;
+    fx.setCompositeBodyForTesting("void main() { not glsl at all }\n");
+    start(fx);
+    EXPECT_TRUE(fx.glFailed());
+    ASSERT_EQ(log.lines().size(), 2u);
+    EXPECT_EQ(log.lines()[0].rfind("ORVEX shader 'sentrylume-bg' (fs) compile failed: ", 0), 0u) << log.lines()[0];
+    EXPECT_EQ(log.lines()[1], "ORVEX ORVEX Sentrylume: GL init failed - output stays clear");
+
+    setInput(200, 200, 200, 255);
+    fx.SetFloatParameter(fx.paramIndex().look, 4.0f);
+    for (int i = 0; i < 2; ++i) {
+        const std::vector<std::uint8_t> px = frame(fx);
+        for (std::size_t k = 0; k < px.size(); k += 4 * 37) {
+            EXPECT_EQ(px[k + 3], 0);
+            EXPECT_EQ(px[k], 0);
+        }
+    }
+    EXPECT_EQ(fx.inkPass().target(0).color.texture, 0u);  // the pipeline never ran
+    EXPECT_EQ(fx.DeInitGL(), FF_SUCCESS);
+    EXPECT_EQ(log.lines().size(), 2u);
+}
+
+TEST_F(SentrylumePipelineTest, TeardownAndSetupAgain) {
+    Sentrylume fx;
+    start(fx);
+    fx.SetFloatParameter(fx.paramIndex().look, 4.0f);
+    setInput(128, 128, 128, 255);
+    frame(fx);
+    EXPECT_EQ(fx.DeInitGL(), FF_SUCCESS);
+    EXPECT_EQ(fx.inkPass().target(0).color.texture, 0u);
+    start(fx);
+    EXPECT_FALSE(fx.glFailed());
+    frame(fx);
+    EXPECT_NE(fx.inkPass().latestTexture(), 0u);
+    EXPECT_EQ(fx.DeInitGL(), FF_SUCCESS);
+}
+
+}  // namespace
