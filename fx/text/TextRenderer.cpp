@@ -1,0 +1,91 @@
+#include "fx/text/TextRenderer.h"
+
+#include <cstring>
+
+#include "embedded/EmbeddedFile.h"
+#include "gl/GlState.h"
+
+namespace fx {
+namespace {
+
+// Converts a stored texel value minus 128 into em (one step = 1/819.2 em).
+constexpr float kDistanceK = 0.001220703125f;
+
+void setVec4(ShaderProgram& p, const char* name, const TextRgba& c) {
+    const GLint at = p.uniformLocation(name);
+    if (at >= 0) glUniform4f(at, c.r, c.g, c.b, c.a);
+}
+void setVec2(ShaderProgram& p, const char* name, float x, float y) {
+    const GLint at = p.uniformLocation(name);
+    if (at >= 0) glUniform2f(at, x, y);
+}
+void setFloat(ShaderProgram& p, const char* name, float v) {
+    const GLint at = p.uniformLocation(name);
+    if (at >= 0) glUniform1f(at, v);
+}
+void setInt(ShaderProgram& p, const char* name, int v) {
+    const GLint at = p.uniformLocation(name);
+    if (at >= 0) glUniform1i(at, v);
+}
+
+}  // namespace
+
+bool TextRenderer::create() {
+    release();
+    if (!program_.build(embeddedShaders::text("text.vert.glsl"), embeddedShaders::text("text.frag.glsl"), "text"))
+        return false;
+    stream_.create({4, 4, 1}, true);
+    return true;
+}
+
+void TextRenderer::release() {
+    program_.release();
+    stream_.release();
+}
+
+void drawText(TextRenderer& renderer, const TextAtlas& atlas, const std::vector<GlyphQuad>& quads, float emPx,
+              const TextStyle& style, int frameWidth, int frameHeight, float opacity) {
+    if (quads.empty() || renderer.program_.program() == 0 || atlas.texture() == 0) return;
+    if (frameWidth <= 0 || frameHeight <= 0) return;
+    const TextShaderValues v = resolveTextStyle(style, emPx, opacity);
+
+    const std::size_t floats = quads.size() * 9;
+    renderer.staging_.resize(floats);
+    std::memcpy(renderer.staging_.data(), quads.data(), floats * sizeof(float));
+    renderer.stream_.upload(renderer.staging_.data(), floats);
+
+    ShaderProgram& p = renderer.program_;
+    glUseProgram(p.program());
+    setVec2(p, "uRes", float(frameWidth), float(frameHeight));
+    p.bindTexture("uAtlas", 0, atlas.texture());
+    setFloat(p, "uEmPx", v.emPx);
+    setFloat(p, "uDistK", kDistanceK);
+    setFloat(p, "uOpacity", v.opacity);
+    setVec4(p, "uFill", v.fill);
+    setVec4(p, "uFill2", v.fill2);
+    setVec2(p, "uGrad", v.gradient[0], v.gradient[1]);
+    setInt(p, "uGradMode", v.gradientMode);
+    setFloat(p, "uWeight", v.weight);
+    setFloat(p, "uSoft", v.soft);
+    setVec4(p, "uOutline", v.outline);
+    setFloat(p, "uOutlineW", v.outlineWidth);
+    setVec4(p, "uGlow", v.glow);
+    setFloat(p, "uGlowW", v.glowWidth);
+    setVec4(p, "uShadowCol", v.shadowColor);
+    setVec2(p, "uShadowOff", v.shadowOffset[0], v.shadowOffset[1]);
+    setFloat(p, "uShadowSoft", v.shadowSoft);
+    setVec4(p, "uExtCol", v.extrudeColor);
+    setVec2(p, "uExtOff", v.extrudeOffset[0], v.extrudeOffset[1]);
+    setInt(p, "uExtSteps", v.extrudeSteps);
+    setFloat(p, "uExpand", v.expand);
+
+    glBindVertexArray(renderer.stream_.vertexArray());
+    setPremultipliedBlend(true);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(quads.size()));
+    setPremultipliedBlend(false);
+    glBindVertexArray(0);
+    unbindTextureUnit(0);
+    glUseProgram(0);
+}
+
+}  // namespace fx

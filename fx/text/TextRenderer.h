@@ -1,0 +1,37 @@
+// Draws lists of glyph quads from the atlas with one TextStyle in one instanced call. The
+// effect owns one renderer; create() and release() belong to GL setup and teardown.
+#pragma once
+#include <vector>
+
+#include "fx/text/TextAtlas.h"
+#include "fx/text/TextLayout.h"
+#include "fx/text/TextStyle.h"
+#include "gl/ShaderProgram.h"
+#include "gl/VertexStream.h"
+
+namespace fx {
+
+class TextRenderer {
+public:
+    // Builds the program "text" and, when that worked, the per-instance stream (rect, atlas
+    // rect, baseline). Returns whether the program was built.
+    bool create();
+    void release();
+    bool ready() const { return program_.program() != 0; }
+
+private:
+    friend void drawText(TextRenderer&, const TextAtlas&, const std::vector<GlyphQuad>&, float, const TextStyle&,
+                         int, int, float);
+    ShaderProgram program_;
+    VertexStream stream_;
+    std::vector<float> staging_;  // grows to the largest draw, reused
+};
+
+// One draw of quads laid out at emPx pixels per em into a frame of frameWidth x frameHeight
+// pixels (the current viewport). opacity 0..1 scales everything. Blends premultiplied "over";
+// leaves blending off, no vertex array, no program and texture unit 0 empty and active.
+// Nothing happens for an empty list, an unbuilt program or an atlas without texture.
+void drawText(TextRenderer& renderer, const TextAtlas& atlas, const std::vector<GlyphQuad>& quads, float emPx,
+              const TextStyle& style, int frameWidth, int frameHeight, float opacity);
+
+}  // namespace fx
