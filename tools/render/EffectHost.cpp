@@ -1,0 +1,173 @@
+#include "tools/render/EffectHost.h"
+
+#include <cmath>
+
+#include "gl/GL.h"
+#include "tools/render/InProcessClock.h"
+
+namespace render {
+
+EffectHost::~EffectHost() { close(); }
+
+bool EffectHost::open(std::string& error) {
+    if (!host_.attach(&plugMain, &SetLogCallback)) {
+        error = "cannot attach the effect: " + host_.error();
+        return false;
+    }
+    if (host_.initialise() != FF_SUCCESS) {
+        error = "the effect refused to initialise";
+        return false;
+    }
+    initialised_ = true;
+    for (const ffglhost::ParamMeta& m : host_.describeParams()) {
+        ParamDesc d;
+        d.index = static_cast<int>(m.index);
+        d.name = m.name;
+        d.ffglType = m.type;
+        d.kind = kindOfFfglType(m.type);
+        d.minValue = m.min;
+        d.maxValue = m.max;
+        d.defaultValue = m.defaultValue;
+        d.defaultText = m.defaultText;
+        d.group = m.group;
+        if (d.kind == ParamKind::Option)
+            for (const ffglhost::ParamElementMeta& e : m.elements) {
+                d.optionLabels.push_back(e.name);
+                d.optionValues.push_back(e.value);
+            }
+        catalog_.push_back(std::move(d));
+    }
+    if (catalog_.empty()) {
+        error = "the effect reports no parameters";
+        return false;
+    }
+    return true;
+}
+
+void EffectHost::close() {
+    if (initialised_) host_.deinitialise();
+    initialised_ = false;
+    if (host_.loaded()) host_.unload();
+}
+
+std::vector<std::string> EffectHost::takeLogs() {
+    std::vector<std::string> logs = ffglhost::FfglHost::logs();
+    ffglhost::FfglHost::clearLogs();
+    return logs;
+}
+
+void InputTexture::upload(const RgbaImage& frame) {
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    if (!texture_) glGenTextures(1, &texture_);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    if (frame.width != width_ || frame.height != height_) {
+        width_ = frame.width;
+        height_ = frame.height;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, frame.pixels.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    } else {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, frame.pixels.data());
+    }
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+}
+
+void InputTexture::release() {
+    if (texture_) glDeleteTextures(1, &texture_);
+    texture_ = 0;
+    width_ = height_ = 0;
+}
+
+ffglhost::InputTexture InputTexture::describe() const {
+    ffglhost::InputTexture t;
+    t.handle = texture_;
+    t.width = static_cast<std::uint32_t>(width_);
+    t.height = static_cast<std::uint32_t>(height_);
+    return t;
+}
+
+bool EffectInstance::create(EffectHost& host, int width, int height, std::string& error) {
+    host_ = &host.host();
+    width_ = width;
+    height_ = height;
+    glGenTextures(1, &colour_);
+    glBindTexture(GL_TEXTURE_2D, colour_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        error = "cannot make a " + std::to_string(width) + "x" + std::to_string(height) + " framebuffer";
+        return false;
+    }
+    instance_ = host_->instantiate(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+    if (!instance_) {
+        error = "the effect refused to instantiate";
+        return false;
+    }
+    std::shared_ptr<double> now = now_;
+    if (!installClockSource(instance_, [now] { return *now; })) {
+        error = "cannot install the frame clock";
+        return false;
+    }
+    return true;
+}
+
+bool EffectInstance::apply(const std::vector<ParamValue>& values, std::string& error) {
+    for (const ParamValue& v : values) {
+        const unsigned index = static_cast<unsigned>(v.index);
+        const FFUInt32 r = v.isText ? host_->setText(instance_, index, v.text.c_str())
+                                    : host_->setFloat(instance_, index, v.value);
+        if (r != FF_SUCCESS) {
+            error = "the effect refused a value for parameter " + std::to_string(v.index);
+            return false;
+        }
+    }
+    return true;
+}
+
+float barPhaseAt(double seconds, double bpm) {
+    const double bars = seconds * bpm / 240.0;
+    return static_cast<float>(bars - std::floor(bars));
+}
+
+bool EffectInstance::render(const InputTexture* input, double seconds, double bpm, std::string& error) {
+    *now_ = seconds;
+    host_->setTime(instance_, seconds);
+    if (bpm > 0) host_->setBeatInfo(instance_, static_cast<float>(bpm), barPhaseAt(seconds, bpm));
+    ffglhost::InputTexture texture;
+    if (input) texture = input->describe();
+    if (host_->processFrame(instance_, input ? &texture : nullptr, fbo_) != FF_SUCCESS) {
+        error = "the effect failed to draw a frame";
+        return false;
+    }
+    return true;
+}
+
+void EffectInstance::read(RgbaImage& frame) const {
+    if (frame.width != width_ || frame.height != height_) frame.resize(width_, height_);
+    GLint previous = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, frame.pixels.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+}
+
+void EffectInstance::destroy() {
+    if (instance_ && host_) host_->deinstantiate(instance_);
+    instance_ = nullptr;
+    if (fbo_) glDeleteFramebuffers(1, &fbo_);
+    if (colour_) glDeleteTextures(1, &colour_);
+    fbo_ = colour_ = 0;
+}
+
+}  // namespace render

@@ -1,0 +1,70 @@
+// The effect as the renderer drives it: the plugin linked into this executable, reached only
+// through its plugMain dispatcher by the black-box host library, plus one GL instance per
+// picture being rendered. The only thing not done through plugMain is installing a frame-stepped
+// clock, so that frame n is always drawn at time n / fps however long it took to render.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/host/FfglHost.h"
+#include "tools/render/ParamCatalog.h"
+#include "tools/render/RgbaImage.h"
+
+namespace render {
+
+class EffectHost {
+public:
+    ~EffectHost();
+    // Attaches the linked-in entry points, initialises the plugin and reads its parameters.
+    bool open(std::string& error);
+    void close();
+    const std::vector<ParamDesc>& catalog() const { return catalog_; }
+    const ffglhost::FfglHost& host() const { return host_; }
+    // Messages the plugin logged since the last call, oldest first.
+    std::vector<std::string> takeLogs();
+
+private:
+    ffglhost::FfglHost host_;
+    std::vector<ParamDesc> catalog_;
+    bool initialised_ = false;
+};
+
+// A GL texture holding the current input frame, shared by every instance that draws it.
+class InputTexture {
+public:
+    ~InputTexture() = default;  // GL objects go in release(), with the context current
+    void upload(const RgbaImage& frame);  // bottom-up rows
+    void release();
+    ffglhost::InputTexture describe() const;
+
+private:
+    unsigned texture_ = 0;
+    int width_ = 0, height_ = 0;
+};
+
+class EffectInstance {
+public:
+    // Instantiates at the output size with a framebuffer of that size standing in for the host's.
+    bool create(EffectHost& host, int width, int height, std::string& error);
+    bool apply(const std::vector<ParamValue>& values, std::string& error);
+    // One frame at the given time; input nullptr sends no input texture; bpm 0 sends no beat.
+    bool render(const InputTexture* input, double seconds, double bpm, std::string& error);
+    // The last frame: bottom-up rows, premultiplied alpha.
+    void read(RgbaImage& frame) const;
+    void destroy();
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    const ffglhost::FfglHost* host_ = nullptr;
+    FFInstanceID instance_ = nullptr;
+    unsigned fbo_ = 0, colour_ = 0;
+    int width_ = 0, height_ = 0;
+    std::shared_ptr<double> now_ = std::make_shared<double>(0.0);
+};
+
+// The bar phase at a time for a tempo: four beats to the bar, starting at time 0.
+float barPhaseAt(double seconds, double bpm);
+
+}  // namespace render

@@ -1,0 +1,70 @@
+// Where input frames come from: a video file decoded by an ffmpeg child process, or a folder of
+// still images in name order. Frames come out bottom-up with premultiplied alpha, ready to be
+// uploaded as the effect's input texture.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/render/ChildProcess.h"
+#include "tools/render/RgbaImage.h"
+
+namespace render {
+
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+    virtual bool open(std::string& error) = 0;
+    // The next frame, false at the end (error() then says whether something went wrong).
+    virtual bool next(RgbaImage& frame) = 0;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    virtual double fps() const = 0;          // 0 when the source has no rate of its own
+    virtual long frameCountHint() const = 0;  // 0 when unknown
+    const std::string& error() const { return error_; }
+
+protected:
+    std::string error_;
+};
+
+class VideoFileSource : public FrameSource {
+public:
+    explicit VideoFileSource(std::string path) : path_(std::move(path)) {}
+    bool open(std::string& error) override;
+    bool next(RgbaImage& frame) override;
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    double fps() const override { return fps_; }
+    long frameCountHint() const override { return frameCount_; }
+
+private:
+    std::string path_;
+    ChildProcess decoder_;
+    int width_ = 0, height_ = 0;
+    double fps_ = 0.0;
+    long frameCount_ = 0;
+    bool ended_ = false;
+};
+
+class ImageFolderSource : public FrameSource {
+public:
+    explicit ImageFolderSource(std::string folder) : folder_(std::move(folder)) {}
+    bool open(std::string& error) override;
+    bool next(RgbaImage& frame) override;
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    double fps() const override { return 0.0; }
+    long frameCountHint() const override { return static_cast<long>(files_.size()); }
+
+private:
+    std::string folder_;
+    std::vector<std::string> files_;
+    std::size_t nextIndex_ = 0;
+    int width_ = 0, height_ = 0;
+    RgbaImage first_;
+};
+
+// The image files of a folder that the renderer reads, sorted by name.
+std::vector<std::string> listImageFiles(const std::string& folder);
+
+}  // namespace render

@@ -1,0 +1,251 @@
+#include "tools/render/ParamCatalog.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+namespace render {
+
+namespace {
+
+// FFGL type codes (see the host interface records); repeated here so this stays a CPU-only unit.
+enum : unsigned {
+    kBoolean = 0, kEvent = 1, kRed = 2, kGreen = 3, kBlue = 4, kStandard = 10, kOption = 11,
+    kInteger = 13, kFile = 14, kText = 100,
+};
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string trim(const std::string& s) {
+    std::size_t a = s.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos) return {};
+    std::size_t b = s.find_last_not_of(" \t\r\n");
+    return s.substr(a, b - a + 1);
+}
+
+std::string formatNumber(float v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+std::string quotedList(const std::vector<std::string>& items) {
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) out += ", ";
+        out += "\"" + items[i] + "\"";
+    }
+    return out;
+}
+
+const ParamDesc* findByName(const std::vector<ParamDesc>& catalog, const std::string& name) {
+    for (const ParamDesc& p : catalog)
+        if (p.name == name) return &p;
+    const std::string wanted = lower(name);
+    for (const ParamDesc& p : catalog)
+        if (lower(p.name) == wanted) return &p;
+    return nullptr;
+}
+
+// The three components of a colour declared as "Name", "Name_green", "Name_blue".
+bool colorComponents(const std::vector<ParamDesc>& catalog, const ParamDesc& red, int out[3]) {
+    if (red.ffglType != kRed) return false;
+    const ParamDesc* green = findByName(catalog, red.name + "_green");
+    const ParamDesc* blue = findByName(catalog, red.name + "_blue");
+    if (!green || !blue) return false;
+    out[0] = red.index;
+    out[1] = green->index;
+    out[2] = blue->index;
+    return true;
+}
+
+bool parseColor(const std::string& text, float rgb[3]) {
+    std::string t = trim(text);
+    if (!t.empty() && t[0] == '#') {
+        if (t.size() != 7) return false;
+        for (int i = 0; i < 3; ++i) {
+            std::string hex = t.substr(1 + 2 * i, 2);
+            if (!std::isxdigit(static_cast<unsigned char>(hex[0])) || !std::isxdigit(static_cast<unsigned char>(hex[1])))
+                return false;
+            rgb[i] = static_cast<float>(std::strtol(hex.c_str(), nullptr, 16)) / 255.0f;
+        }
+        return true;
+    }
+    std::istringstream in(t);
+    std::string part;
+    int n = 0;
+    while (std::getline(in, part, ',')) {
+        double v;
+        if (n >= 3 || !parseNumber(part, v) || v < 0.0 || v > 1.0) return false;
+        rgb[n++] = static_cast<float>(v);
+    }
+    return n == 3;
+}
+
+std::string kindName(const ParamDesc& p) {
+    switch (p.kind) {
+        case ParamKind::Float: return "float";
+        case ParamKind::Integer: return "integer";
+        case ParamKind::Boolean: return "boolean";
+        case ParamKind::Option: return "option";
+        case ParamKind::Text: return "text";
+        case ParamKind::Color:
+            return p.ffglType == kRed ? "color red" : p.ffglType == kGreen ? "color green" : "color blue";
+        case ParamKind::Event: return "event";
+        default: return "type " + std::to_string(p.ffglType);
+    }
+}
+
+}  // namespace
+
+ParamKind kindOfFfglType(unsigned type) {
+    switch (type) {
+        case kBoolean: return ParamKind::Boolean;
+        case kEvent: return ParamKind::Event;
+        case kRed: case kGreen: case kBlue: return ParamKind::Color;
+        case kStandard: return ParamKind::Float;
+        case kOption: return ParamKind::Option;
+        case kInteger: return ParamKind::Integer;
+        case kText: case kFile: return ParamKind::Text;
+        default: return ParamKind::Other;
+    }
+}
+
+bool parseNumber(const std::string& text, double& out) {
+    std::string t = trim(text);
+    if (t.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    double v = std::strtod(t.c_str(), &end);
+    if (end != t.c_str() + t.size() || errno == ERANGE || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+bool splitAssignment(const std::string& text, std::string& name, std::string& value) {
+    std::size_t eq = text.find('=');
+    if (eq == std::string::npos) return false;
+    name = trim(text.substr(0, eq));
+    value = text.substr(eq + 1);
+    return !name.empty();
+}
+
+ResolveResult resolveAssignment(const std::vector<ParamDesc>& catalog, const std::string& rawName,
+                                const std::string& rawValue) {
+    ResolveResult r;
+    const std::string name = trim(rawName);
+    const ParamDesc* p = findByName(catalog, name);
+    if (!p) {
+        std::vector<std::string> names;
+        for (const ParamDesc& d : catalog) names.push_back(d.name);
+        r.error = "unknown parameter \"" + name + "\"; valid names: " + quotedList(names);
+        return r;
+    }
+    const std::string where = "\"" + p->name + "\"";
+    ParamValue v;
+    v.index = p->index;
+
+    if (p->kind == ParamKind::Text) {
+        v.isText = true;
+        v.text = rawValue;  // kept exactly, spaces included
+        r.values.push_back(v);
+        r.ok = true;
+        return r;
+    }
+    const std::string value = trim(rawValue);
+
+    if (p->kind == ParamKind::Option) {
+        const std::vector<std::string>& labels = p->optionLabels;
+        int found = -1;
+        for (std::size_t i = 0; i < labels.size() && found < 0; ++i)
+            if (labels[i] == value) found = static_cast<int>(i);
+        for (std::size_t i = 0; i < labels.size() && found < 0; ++i)
+            if (lower(labels[i]) == lower(value)) found = static_cast<int>(i);
+        if (found < 0) {
+            r.error = "unknown option \"" + value + "\" for " + where + "; valid options: " + quotedList(labels);
+            return r;
+        }
+        v.value = found < static_cast<int>(p->optionValues.size()) ? p->optionValues[found] : static_cast<float>(found);
+        r.values.push_back(v);
+        r.ok = true;
+        return r;
+    }
+
+    if (p->kind == ParamKind::Boolean) {
+        const std::string l = lower(value);
+        if (l == "on" || l == "true" || l == "yes" || l == "1") v.value = 1.0f;
+        else if (l == "off" || l == "false" || l == "no" || l == "0") v.value = 0.0f;
+        else {
+            r.error = "bad value \"" + value + "\" for " + where + "; use On or Off";
+            return r;
+        }
+        r.values.push_back(v);
+        r.ok = true;
+        return r;
+    }
+
+    int rgbIndex[3];
+    double number = 0.0;
+    if (p->kind == ParamKind::Color && colorComponents(catalog, *p, rgbIndex) && !parseNumber(value, number)) {
+        float rgb[3];
+        if (!parseColor(value, rgb)) {
+            r.error = "bad colour \"" + value + "\" for " + where + "; use #RRGGBB or r,g,b with each 0..1";
+            return r;
+        }
+        for (int i = 0; i < 3; ++i) r.values.push_back(ParamValue{rgbIndex[i], false, rgb[i], {}});
+        r.ok = true;
+        return r;
+    }
+
+    if (!parseNumber(value, number)) {
+        r.error = "bad number \"" + value + "\" for " + where;
+        return r;
+    }
+    if (p->kind == ParamKind::Integer && number != std::floor(number)) {
+        r.error = "bad number \"" + value + "\" for " + where + "; it takes whole numbers";
+        return r;
+    }
+    if (number < p->minValue || number > p->maxValue) {
+        r.error = "value " + value + " for " + where + " is outside its range " + formatNumber(p->minValue) + ".." +
+                  formatNumber(p->maxValue);
+        return r;
+    }
+    v.value = static_cast<float>(number);
+    r.values.push_back(v);
+    r.ok = true;
+    return r;
+}
+
+std::string formatCatalog(const std::vector<ParamDesc>& catalog) {
+    std::ostringstream out;
+    for (const ParamDesc& p : catalog) {
+        out << p.index << "  \"" << p.name << "\"  " << kindName(p);
+        switch (p.kind) {
+            case ParamKind::Option:
+                out << "  default \"" << (p.defaultValue >= 0 && p.defaultValue < p.optionLabels.size()
+                                              ? p.optionLabels[static_cast<std::size_t>(p.defaultValue)]
+                                              : formatNumber(p.defaultValue))
+                    << "\"  options " << quotedList(p.optionLabels);
+                break;
+            case ParamKind::Text:
+                out << "  default \"" << p.defaultText << "\"";
+                break;
+            case ParamKind::Boolean:
+                out << "  default " << (p.defaultValue > 0.5f ? "On" : "Off");
+                break;
+            default:
+                out << "  range " << formatNumber(p.minValue) << ".." << formatNumber(p.maxValue) << "  default "
+                    << formatNumber(p.defaultValue);
+        }
+        if (!p.group.empty()) out << "  group \"" << p.group << "\"";
+        out << "\n";
+    }
+    return out.str();
+}
+
+}  // namespace render

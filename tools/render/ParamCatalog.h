@@ -1,0 +1,57 @@
+// The effect's parameters as a host sees them (name, type, range, default, option labels, group),
+// and the rules that turn a user's "Name=Value" text into the value the host sends.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace render {
+
+enum class ParamKind { Float, Integer, Boolean, Option, Text, Color, Event, Other };
+
+struct ParamDesc {
+    int index = 0;
+    std::string name;
+    unsigned ffglType = 0;
+    ParamKind kind = ParamKind::Other;
+    float minValue = 0.0f;
+    float maxValue = 1.0f;
+    float defaultValue = 0.0f;
+    std::string defaultText;
+    std::vector<std::string> optionLabels;
+    std::vector<float> optionValues;
+    std::string group;
+};
+
+// The parameter kind behind an FFGL type code.
+ParamKind kindOfFfglType(unsigned type);
+
+// One value to send: a float (option element value, number, 0/1) or a text.
+struct ParamValue {
+    int index = -1;
+    bool isText = false;
+    float value = 0.0f;
+    std::string text;
+};
+
+struct ResolveResult {
+    bool ok = false;
+    std::vector<ParamValue> values;  // a colour name sets three components
+    std::string error;               // what went wrong and what would be valid
+};
+
+// Resolves "name" and "value" against the catalogue. Names match exactly, else ignoring case.
+// Options take a label (exact, else ignoring case); booleans on/off/true/false/yes/no/1/0;
+// numbers must be finite and inside the range; a colour name takes "#RRGGBB" or "r,g,b".
+ResolveResult resolveAssignment(const std::vector<ParamDesc>& catalog, const std::string& name,
+                                const std::string& value);
+
+// Splits "Name=Value" at the first '='; false when there is none or the name is empty.
+bool splitAssignment(const std::string& text, std::string& name, std::string& value);
+
+// The --list-params table.
+std::string formatCatalog(const std::vector<ParamDesc>& catalog);
+
+// Strict number parsing: the whole text must be one finite number.
+bool parseNumber(const std::string& text, double& out);
+
+}  // namespace render

@@ -1,0 +1,50 @@
+// The command line of sentrylume-render, parsed into plain options. Parsing checks the shape of
+// every argument (numbers, sizes, Name=Value); parameter names and labels are checked later
+// against the effect's own parameter list.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace render {
+
+enum class InputKind { None, Video, ImageFolder };
+enum class OutputKind { None, Video, PngFrames };
+
+struct RenderOptions {
+    std::string inputPath;
+    InputKind inputKind = InputKind::None;
+    std::string outputPath;
+    OutputKind outputKind = OutputKind::None;
+    std::vector<std::pair<std::string, std::string>> sets;  // --set, in command-line order
+    std::string presetPath;
+    int width = 0;  // 0: the input's size
+    int height = 0;
+    double fps = 0.0;     // 0: the input's rate
+    long maxFrames = -1;  // -1: every frame of the input
+    double bpm = 0.0;     // 0: no beat info
+    std::string contactSheetPath;
+    long sheetFrame = 48;
+    int sheetWidth = 0;  // 0: full size
+    bool listParams = false;
+    bool quiet = false;
+};
+
+struct ParseOutcome {
+    enum class Action { Run, Help, Error };
+    Action action = Action::Error;
+    RenderOptions options;
+    std::string error;
+};
+
+// argv[0] is the program name. Input and output kinds come from the paths: an existing folder as
+// input is an image sequence; an output that ends in '/' or ".png", or is an existing folder,
+// becomes PNG frames.
+ParseOutcome parseRenderArguments(int argc, const char* const* argv);
+
+// "1920x1080" -> 1920, 1080; each side 1..16384.
+bool parseSize(const std::string& text, int& width, int& height);
+
+const char* renderUsage();
+
+}  // namespace render
