@@ -7,6 +7,7 @@
 #include "looks/InkPass.h"
 #include "looks/LookPreset.h"
 #include "vision/VisionSettings.h"
+#include "vision/VisionSystem.h"
 
 // Indices of the declared parameters, filled by the constructor in declaration order. For a
 // colour the index is that of its red component; green and blue follow it.
@@ -74,6 +75,7 @@ public:
     void setCompositeBodyForTesting(const char* body) { compositeBodyOverride_ = body; }
     // Read-only views of the passes for tests.
     const InkPass& inkPass() const { return ink_; }
+    const VisionSystem& vision() const { return vision_; }
 
 protected:
     bool createGLResources() override;
@@ -90,6 +92,7 @@ private:
     // released in destroyGLResources.
     CompositePass composite_;
     InkPass ink_;
+    VisionSystem vision_;
     Draw2D draw2d_;
     const char* compositeBodyOverride_ = nullptr;
 };

@@ -54,17 +54,11 @@ void Sentrylume::renderFrame() {
 
     // 2. TEXT HOOK-UP: atlas_.update(); glyphs the worker finished become usable this frame.
 
-    // 3.-4. Vision.
-    const VisionSettings settings = visionSettingsFor(row);
-    (void)settings;
-    // VISION HOOK-UP: vision_.update(in.inputTexture, in.maxU, in.maxV, width, height,
-    //                                clk.elapsedTime, clk.dt, settings);
-    const GLuint bgTexture = 0;
-    const GLuint maskTexture = 0;
-    const int gridWidth = 0;
-    const int gridHeight = 0;
-    const int activeMode = 1;
-    const float activeThreshold = 0.5f;
+    // 3.-4. Vision, in output pixels: the viewport is the size the picture and the HUD are drawn in.
+    vision_.update(in.inputTexture, in.maxU, in.maxV, width, height, clk.elapsedTime, clk.dt, visionSettingsFor(row));
+    const GLuint bgTexture = vision_.bgTexture();
+    const GLuint maskTexture = vision_.maskTexture();
+    const int activeMode = vision_.activeMode();
 
     // 5. Look code and colours.
     const int lookCode = paramInt(p_.look);
@@ -104,8 +98,8 @@ void Sentrylume::renderFrame() {
     frame.maxV = in.maxV;
     frame.bgTexture = bgTexture;
     frame.maskTexture = maskTexture;
-    frame.gridWidth = gridWidth;
-    frame.gridHeight = gridHeight;
+    frame.gridWidth = vision_.gridWidth();
+    frame.gridHeight = vision_.gridHeight();
     frame.inkRan = inkRan;
     frame.inkTexture = ink_.latestTexture();
     frame.width = width;
@@ -114,7 +108,7 @@ void Sentrylume::renderFrame() {
     frame.background = paramInt(p_.background);
     frame.detectMode = activeMode;
     frame.threshold = paramValue(p_.threshold);
-    frame.lumThreshold = activeThreshold;
+    frame.lumThreshold = vision_.activeThreshold();
     frame.hue = paramValue(p_.colorHue);
     frame.amount = paramValue(p_.lookAmount);
     frame.elapsedTime = clk.elapsedTime;

@@ -7,7 +7,7 @@ bool Sentrylume::createGLResources() {
     bool ok = true;
     ok = composite_.build(compositeBodyOverride_) && ok;
     ok = ink_.build() && ok;
-    // VISION HOOK-UP: ok = vision_.init() && ok;  (vision engine: "vision_ana" and its objects)
+    ok = vision_.init() && ok;
     ok = draw2d_.init() && ok;
     // TEXT HOOK-UP: ok = text_.create() && ok; ok = atlas_.create(1024) && ok; then the face
     // lookups and the warm-up glyphs.
@@ -17,7 +17,7 @@ bool Sentrylume::createGLResources() {
 void Sentrylume::destroyGLResources() {
     composite_.release();
     ink_.release();  // the program and both ink targets
-    // VISION HOOK-UP: vision_.release();
+    vision_.release();
     draw2d_.release();
     // TEXT HOOK-UP: text_.release(); atlas_.release();
 }

@@ -215,4 +215,34 @@ TEST_F(SentrylumePipelineTest, TeardownAndSetupAgain) {
     EXPECT_EQ(fx.DeInitGL(), FF_SUCCESS);
 }
 
+TEST_F(SentrylumePipelineTest, HugePointCountReachesTheGeneratorClamped) {
+    Sentrylume fx;
+    start(fx);
+    const SentrylumeParams& p = fx.paramIndex();
+    fx.SetFloatParameter(p.detect, 7.0f);  // "Simulated"
+    fx.SetFloatParameter(p.points, 1.0f);
+    fx.SetFloatParameter(p.pointCount, 1e30f);
+    fx.SetFloatParameter(p.maxTargets, 1e30f);
+    frame(fx, false);
+    EXPECT_EQ(fx.vision().points().size(), 400u);
+    EXPECT_EQ(fx.vision().targets().size(), 14u);
+    fx.DeInitGL();
+}
+
+TEST_F(SentrylumePipelineTest, VisionResultsReachTheComposite) {
+    Sentrylume fx;
+    start(fx);
+    const SentrylumeParams& p = fx.paramIndex();
+    fx.SetFloatParameter(p.detect, 2.0f);  // "Bright": the whole bright picture is the subject
+    setInput(230, 230, 230, 255);
+    testgl::Rgba shown{};
+    for (int i = 0; i < 8; ++i) shown = centre(frame(fx));
+    EXPECT_EQ(fx.vision().activeMode(), 2);
+    EXPECT_GT(fx.vision().gridWidth(), 0);
+    EXPECT_NE(fx.vision().maskTexture(), 0u);
+    // Tracking Fog draws this input at about 245 without a subject and about 223 as one.
+    EXPECT_LT(shown.g, 235);
+    fx.DeInitGL();
+}
+
 }  // namespace
