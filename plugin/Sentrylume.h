@@ -2,6 +2,8 @@
 // parameter set and the per-instance components; the passes live in their own subsystems.
 #pragma once
 #include "fx/FxPlugin.h"
+#include "fx/text/TextAtlas.h"
+#include "fx/text/TextRenderer.h"
 #include "gl/Draw2D.h"
 #include "looks/CompositePass.h"
 #include "looks/InkPass.h"
@@ -76,6 +78,7 @@ public:
     // Read-only views of the passes for tests.
     const InkPass& inkPass() const { return ink_; }
     const VisionSystem& vision() const { return vision_; }
+    const fx::TextAtlas& textAtlas() const { return atlas_; }
 
 protected:
     bool createGLResources() override;
@@ -94,6 +97,8 @@ private:
     InkPass ink_;
     VisionSystem vision_;
     Draw2D draw2d_;
+    fx::TextRenderer text_;
+    fx::TextAtlas atlas_;
     const char* compositeBodyOverride_ = nullptr;
 };
 

@@ -52,7 +52,8 @@ void Sentrylume::renderFrame() {
     const float scale = std::max(static_cast<float>(height) / 1080.0f, 0.5f);
     const float flash = paramBool(p_.flashOnBeat) ? std::exp(-6.0f * clk.beatPhase) : 0.0f;
 
-    // 2. TEXT HOOK-UP: atlas_.update(); glyphs the worker finished become usable this frame.
+    // 2. Glyphs the atlas worker finished since the last frame become usable for this frame's text.
+    atlas_.update();
 
     // 3.-4. Vision, in output pixels: the viewport is the size the picture and the HUD are drawn in.
     vision_.update(in.inputTexture, in.maxU, in.maxV, width, height, clk.elapsedTime, clk.dt, visionSettingsFor(row));

@@ -1,5 +1,12 @@
 // GL setup and teardown of the effect. Everything here runs with the host's context current.
+#include "fx/text/Utf8.h"
 #include "plugin/Sentrylume.h"
+
+namespace {
+constexpr int kAtlasSize = 1024;
+// The glyphs of numbers, ids and status lines, queued before the first HUD frame needs them.
+constexpr char kWarmUpText[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ .:-#%/";
+}  // namespace
 
 bool Sentrylume::createGLResources() {
     // Every component is tried even after an earlier one failed, so a partial setup leaves as much
@@ -9,8 +16,13 @@ bool Sentrylume::createGLResources() {
     ok = ink_.build() && ok;
     ok = vision_.init() && ok;
     ok = draw2d_.init() && ok;
-    // TEXT HOOK-UP: ok = text_.create() && ok; ok = atlas_.create(1024) && ok; then the face
-    // lookups and the warm-up glyphs.
+    ok = text_.create() && ok;
+    ok = atlas_.create(kAtlasSize) && ok;
+    // A missing face never fails setup: medium falls back to face 0, bold to medium.
+    atlas_.selectFaces();
+    const std::u32string warmUp = fx::decodeUtf8(kWarmUpText);
+    atlas_.prewarm(atlas_.regularFace, warmUp);
+    atlas_.prewarm(atlas_.boldFace, warmUp);
     return ok;
 }
 
@@ -19,5 +31,6 @@ void Sentrylume::destroyGLResources() {
     ink_.release();  // the program and both ink targets
     vision_.release();
     draw2d_.release();
-    // TEXT HOOK-UP: text_.release(); atlas_.release();
+    text_.release();
+    atlas_.release();
 }

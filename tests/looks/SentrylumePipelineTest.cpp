@@ -245,4 +245,19 @@ TEST_F(SentrylumePipelineTest, VisionResultsReachTheComposite) {
     fx.DeInitGL();
 }
 
+TEST_F(SentrylumePipelineTest, SetupQueuesTheWarmUpGlyphsOfBothFaces) {
+    Sentrylume fx;
+    start(fx);
+    EXPECT_FALSE(fx.glFailed());
+    const fx::TextAtlas& atlas = fx.textAtlas();
+    EXPECT_NE(atlas.texture(), 0u);
+    EXPECT_EQ(atlas.size(), 1024);
+    ASSERT_GE(atlas.regularFace, 0);
+    EXPECT_NE(atlas.boldFace, atlas.regularFace);
+    // 43 characters (the blank included) in each of the two faces.
+    EXPECT_EQ(atlas.cachedGlyphs(), 86u);
+    fx.DeInitGL();
+    EXPECT_EQ(fx.textAtlas().texture(), 0u);
+}
+
 }  // namespace
