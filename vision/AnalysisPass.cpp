@@ -58,13 +58,15 @@ bool AnalysisPass::ensureTarget() {
 }
 
 bool AnalysisPass::run(GLuint inputTexture, const AnalysisParams& params) {
+    drawAndQueue(inputTexture, params);
+    return collect();
+}
+
+void AnalysisPass::drawAndQueue(GLuint inputTexture, const AnalysisParams& params) {
     glBindVertexArray(vertexArray_);
     draw(inputTexture, params);
-    queueReadback();
-    const bool arrived = collect();
     glBindVertexArray(0);
-    if (arrived) hasData_ = true;
-    return arrived;
+    queueReadback();
 }
 
 void AnalysisPass::draw(GLuint inputTexture, const AnalysisParams& p) {
@@ -134,5 +136,6 @@ bool AnalysisPass::collect() {
         glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
         glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     }
+    if (arrived) hasData_ = true;
     return arrived;
 }

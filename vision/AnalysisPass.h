@@ -46,6 +46,10 @@ public:
     // Draws the input into the grid, queues its readback and collects every finished read.
     // Returns true when new cellData arrived.
     bool run(GLuint inputTexture, const AnalysisParams& params);
+    // The two halves of run(): draw and queue the read; then poll every outstanding read, oldest
+    // first, copying each ready one (so the newest ready result ends up in cellData).
+    void drawAndQueue(GLuint inputTexture, const AnalysisParams& params);
+    bool collect();
 
     int gridWidth() const { return grid_.width; }
     int gridHeight() const { return grid_.height; }
@@ -59,7 +63,6 @@ public:
 private:
     void draw(GLuint inputTexture, const AnalysisParams& params);
     void queueReadback();
-    bool collect();
     void dropFences(bool forgetSizes);
 
     ShaderProgram program_;

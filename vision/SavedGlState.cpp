@@ -3,6 +3,13 @@
 namespace {
 const GLenum kStoreNames[6] = {GL_PACK_ROW_LENGTH,   GL_PACK_SKIP_ROWS,   GL_PACK_SKIP_PIXELS,
                                GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS};
+
+template <typename IsName>
+GLuint alive(GLint name, IsName isName) {
+    const GLuint n = static_cast<GLuint>(name);
+    return n != 0 && isName(n) ? n : 0;
+}
+
 }  // namespace
 
 void SavedGlState::save() {
@@ -22,16 +29,18 @@ void SavedGlState::save() {
 }
 
 void SavedGlState::restore() const {
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFramebuffer_));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer_));
+    // A name the caller deleted while it was still bound is gone once we switched away from it;
+    // binding it again would be an error, so such a binding falls back to 0.
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, alive(drawFramebuffer_, glIsFramebuffer));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, alive(readFramebuffer_, glIsFramebuffer));
     glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
-    glUseProgram(static_cast<GLuint>(program_));
-    glBindVertexArray(static_cast<GLuint>(vertexArray_));
+    glUseProgram(alive(program_, glIsProgram));
+    glBindVertexArray(alive(vertexArray_, glIsVertexArray));
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture0_));
+    glBindTexture(GL_TEXTURE_2D, alive(texture0_, glIsTexture));
     glActiveTexture(static_cast<GLenum>(activeTexture_));
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuffer_));
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpackBuffer_));
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, alive(packBuffer_, glIsBuffer));
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, alive(unpackBuffer_, glIsBuffer));
     glPixelStorei(GL_PACK_ALIGNMENT, packAlignment_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignment_);
     for (int i = 0; i < 6; ++i) glPixelStorei(kStoreNames[i], store_[i]);
