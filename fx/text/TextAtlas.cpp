@@ -278,8 +278,16 @@ void TextAtlas::update() {
 float TextAtlas::kerning(const GlyphInfo& left, const GlyphInfo& right) const {
     if (left.face != right.face || left.glyph == 0 || right.glyph == 0) return 0.0f;
     const FontFace* f = face(left.face);
-    if (!f || !f->loaded()) return 0.0f;
-    return float(f->kerningUnits(left.glyph, right.glyph)) * f->scale();
+    if (!f || !f->loaded() || left.glyph < 0 || right.glyph < 0 || left.glyph >= (1 << 24) ||
+        right.glyph >= (1 << 24))
+        return 0.0f;
+    const std::uint64_t key = (std::uint64_t(std::uint32_t(left.face) & 0xFFFF) << 48) |
+                              (std::uint64_t(left.glyph) << 24) | std::uint64_t(right.glyph);
+    const auto found = kerningCache_.find(key);
+    if (found != kerningCache_.end()) return found->second;
+    const float k = float(f->kerningUnits(left.glyph, right.glyph)) * f->scale();
+    kerningCache_.emplace(key, k);
+    return k;
 }
 
 int TextAtlas::findFace(const std::string& name) const {

@@ -8,7 +8,7 @@
 // member; the worker thread only runs workerLoop(). Per member:
 //   faces_                      written only in the constructor; then read by both threads
 //   cache_, cpuPixels_, texture_, size_, cpuOnly_, cursorX_, cursorY_, rowHeight_,
-//   worker_, workerStarted_, regularFace, boldFace      render thread only
+//   worker_, workerStarted_, regularFace, boldFace, kerningCache_   render thread only
 //   queue_, results_, stop_     both threads, only under mutex_
 //   wake_                       worker waits on it (with mutex_) while the queue is empty;
 //                               requestGlyph notifies one, the destructor all
@@ -97,6 +97,9 @@ private:
 
     std::vector<FontFace> faces_;
     std::unordered_map<std::uint64_t, GlyphInfo> cache_;
+    // Pair adjustments already looked up: stb_truetype walks the GPOS lookups on every query,
+    // which was most of the layout time. Depends on the faces only, so it is never cleared.
+    mutable std::unordered_map<std::uint64_t, float> kerningCache_;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
