@@ -1,0 +1,97 @@
+// The heads-up display drawn over the re-rendered picture each frame: boxes, labels, links,
+// points, grid, trails, crosshair, scan line, status text and frame marks.
+//
+// The builder is a CPU step over plain data: it reads parameters through HudParamSource, appends
+// primitives to a Draw2D batch and glyph quads to two lists; only the flushes and the two text
+// draws touch GL. Per frame: one main batch, one label text draw, then (with HUD text on) one
+// status text draw and a second small batch of frame marks.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "fx/text/TextLayout.h"
+#include "fx/text/TextStyle.h"
+#include "hud/HudChrome.h"
+#include "hud/HudFrameInput.h"
+#include "hud/HudParams.h"
+#include "hud/HudSettings.h"
+#include "hud/LabelRecord.h"
+#include "hud/Links.h"
+#include "hud/TrailHistory.h"
+
+class Draw2D;
+namespace fx {
+class TextRenderer;
+}
+
+// The text side the HUD borrows from its owner; labels use the atlas's regular face, status text
+// its bold face. A null atlas skips layout (no quads; plates sized by their margins only); a null
+// renderer skips the text draws.
+struct HudTextTools {
+    fx::TextAtlas* atlas = nullptr;
+    fx::TextRenderer* renderer = nullptr;
+};
+
+// The two text looks of the HUD: opaque label text in labelTextColor, and status text in hudColor
+// with a hard drop shadow (and a glow when the look glows).
+fx::TextStyle labelTextStyle(const HudSettings& s);
+fx::TextStyle statusTextStyle(const HudSettings& s);
+
+class HudOverlay {
+public:
+    // Rebuilds the label words from the UTF-8 "Label Text". Host text is data: words are copied
+    // into labels, never interpreted.
+    void setLabelText(const std::string& utf8);
+    const std::vector<std::u32string>& labelWords() const { return labelWords_; }
+
+    // Draws the whole HUD for the frame into the bound framebuffer with premultiplied blending;
+    // leaves blending disabled. The GL context must be current and the atlas updated this frame.
+    void build(const HudFrameInput& input, const HudFrame& frame, const HudParamSource& params, Draw2D& draw,
+               const HudTextTools& text);
+
+    // The CPU steps of build, in order; tests and benchmarks call them directly.
+    // Everything up to the main flush: begins `draw`, appends grid, links, trails, points, boxes,
+    // crosshair, scan line and label plates, and fills the label quads. Returns false, recording
+    // nothing (and leaving the trails untouched), when "Overlay Opacity" is 0.001 or less.
+    bool recordMain(const HudFrameInput& input, const HudFrame& frame, const HudParamSource& params, Draw2D& draw,
+                    const HudTextTools& text);
+    // The four status lines as glyph quads (HUD text on only); uses the settings of recordMain.
+    void recordStatusText(const HudFrame& frame, const HudTextTools& text);
+    // Begins `draw` again and appends the frame corner marks and the record dot.
+    void recordFrameMarks(const HudFrame& frame, Draw2D& draw);
+
+    const HudSettings& settings() const { return settings_; }
+    const std::vector<fx::GlyphQuad>& labelQuads() const { return labelQuads_; }
+    const std::vector<fx::GlyphQuad>& hudQuads() const { return hudQuads_; }
+    std::size_t labelCount() const { return labelCount_; }
+    const LabelRecord& label(std::size_t i) const { return labels_[i]; }
+    const TrailHistory& trails() const { return trailHistory_; }
+    const StatusLines& statusLines() const { return status_; }
+    // Label size g and status text size S of the last frame, pixels per em.
+    float labelPx() const { return labelPx_; }
+    float statusPx() const { return statusPx_; }
+
+private:
+    void recordTargets(const HudFrame& frame, Draw2D& draw);
+    void layoutLabels(Draw2D& draw, const HudTextTools& text);
+    // Lays out one status line in the bold face at (x, y), or right-aligned to rightEdge.
+    void appendStatusLine(fx::TextAtlas& atlas, const std::u32string& line, float x, float y, bool rightAlign,
+                          float rightEdge);
+
+    HudSettings settings_;
+    TrailHistory trailHistory_;
+    std::vector<std::u32string> labelWords_;
+    std::vector<fx::GlyphQuad> labelQuads_;
+    std::vector<fx::GlyphQuad> hudQuads_;
+    // Records are reused frame to frame so their strings keep their capacity; labelCount_ says
+    // how many are live this frame.
+    std::vector<LabelRecord> labels_;
+    std::size_t labelCount_ = 0;
+    LinkScratch linkScratch_;
+    StatusLines status_;
+    std::u32string lineText_;
+    fx::TextLayout layout_;  // scratch layout reused by every string
+    float labelPx_ = 13.0f;
+    float statusPx_ = 15.0f;
+};

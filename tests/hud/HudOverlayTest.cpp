@@ -1,0 +1,354 @@
+// The HUD builder frame: element order, opacity cut-off, label placement and steady-state memory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "HudTestSupport.h"
+#include "fx/text/TextAtlas.h"
+#include "fx/text/Utf8.h"
+#include "hud/HudOverlay.h"
+
+using hudtest::countType;
+using hudtest::instances;
+using hudtest::point;
+using hudtest::target;
+
+namespace {
+
+std::atomic<bool> gCountAllocations{false};
+std::atomic<long> gAllocations{0};
+
+}  // namespace
+
+// Counts heap allocations while a test asks for it; the builder must not allocate once warm.
+// GCC cannot tell that these replacements pair malloc with free and warns at inlined call sites.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void* operator new(std::size_t size)
+{
+    if (gCountAllocations.load(std::memory_order_relaxed))
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+struct Scene {
+    std::vector<Target> targets;
+    std::vector<TrackPoint> points;
+    HudFrame frame;
+
+    explicit Scene(int w = 1920, int h = 1080)
+    {
+        frame.width = w;
+        frame.height = h;
+        frame.time = 12.25;
+        frame.beatPhase = 0.5f;
+        frame.beatCount = 20;
+        frame.bpm = 120;
+    }
+    HudFrame& sync()
+    {
+        frame.targets = targets.data();
+        frame.targetCount = targets.size();
+        frame.points = points.data();
+        frame.pointCount = points.size();
+        return frame;
+    }
+};
+
+HudFrameInput look(int row, float scale = 1.0f)
+{
+    HudFrameInput in;
+    in.look = &kLookPresets[row];
+    in.scale = scale;
+    return in;
+}
+
+Scene typicalScene()
+{
+    Scene s;
+    s.targets = {target(1, 200, 300, 400, 700, 1.0f, 0.05f, 0.3f), target(2, 900, 400, 1100, 600, 1.0f, 0.02f, 0.6f),
+                 target(3, 1500, 200, 1700, 500, 0.5f, 0.03f, 0.9f)};
+    for (int i = 0; i < 20; ++i)
+        s.points.push_back(point(i + 1, 100.0f + 40.0f * i, 800.0f + 5.0f * (i % 3)));
+    return s;
+}
+
+}  // namespace
+
+TEST(HudOverlay, CyberHudRecordsElementsInDrawOrder)
+{
+    Scene scene = typicalScene();
+    HudOverlay hud;
+    HudParamTable params;
+    Draw2D draw;
+    ASSERT_TRUE(hud.recordMain(look(5), scene.sync(), params, draw, {}));
+    const auto v = instances(draw);
+    ASSERT_FALSE(v.empty());
+    // Grid first (hud colour, alpha 0.1, from x = 0 at y = 0), label plates last.
+    EXPECT_FLOAT_EQ(v.front().a, 0.1f);
+    EXPECT_FLOAT_EQ(v.front().y0, 0.0f);
+    ASSERT_EQ(hud.labelCount(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Draw2DInstance& plate = v[v.size() - 3 + i];
+        EXPECT_EQ(static_cast<int>(plate.type), Draw2D::Rect);
+        EXPECT_FLOAT_EQ(plate.x0, hud.label(i).x);
+        EXPECT_NEAR(plate.a, 0.92f * scene.targets[i].presence, 1e-6);
+        EXPECT_FLOAT_EQ(plate.r, kLookPresets[5].labelBackColor.r);
+    }
+    // Points and pulses appear (discs), the crosshair arcs too.
+    EXPECT_EQ(countType(v, Draw2D::Arc), 2);
+    EXPECT_GE(countType(v, Draw2D::Disc), 20);
+    EXPECT_EQ(hud.trails().size(), 3u);
+}
+
+TEST(HudOverlay, OpacityCutOffSkipsEverythingAndKeepsTrails)
+{
+    Scene scene = typicalScene();
+    HudOverlay hud;
+    HudParamTable params;
+    params.set(HudParam::Trails, 1.0f);
+    Draw2D draw;
+    ASSERT_TRUE(hud.recordMain(look(0), scene.sync(), params, draw, {}));
+    ASSERT_EQ(hud.trails().find(1)->size(), 1u);
+    params.set(HudParam::OverlayOpacity, 0.001f);
+    EXPECT_FALSE(hud.recordMain(look(0), scene.sync(), params, draw, {}));
+    EXPECT_EQ(hud.trails().find(1)->size(), 1u);  // neither extended nor pruned
+    params.set(HudParam::OverlayOpacity, 0.0011f);
+    draw.begin(1, 1);
+    EXPECT_TRUE(hud.recordMain(look(0), scene.sync(), params, draw, {}));
+    EXPECT_GT(draw.count(), 0u);
+    EXPECT_EQ(hud.trails().find(1)->size(), 2u);
+    params.set(HudParam::Trails, 2.0f);
+    hud.recordMain(look(0), scene.sync(), params, draw, {});
+    EXPECT_EQ(hud.trails().size(), 0u);  // off empties the history
+}
+
+TEST(HudOverlay, NothingButChromeWithoutTargets)
+{
+    Scene scene;
+    HudOverlay hud;
+    HudParamTable params;
+    Draw2D draw;
+    ASSERT_TRUE(hud.recordMain(look(5), scene.sync(), params, draw, {}));
+    const auto v = instances(draw);
+    EXPECT_EQ(hud.labelCount(), 0u);
+    EXPECT_EQ(countType(v, Draw2D::Arc), 0);
+    // Grid (12 + 21 lines, 85 ticks) and scan line (11 lines) only.
+    EXPECT_EQ(v.size(), 12u + 21u + 85u + 11u);
+}
+
+TEST(HudOverlay, PlateMovesInsideTheBoxNearTheTopEdge)
+{
+    Scene scene;
+    scene.targets = {target(1, 100, 10, 300, 200), target(2, 600, 300, 800, 500)};
+    HudOverlay hud;
+    HudParamTable params;
+    params.set(HudParam::BoxPadding, 0.0f);
+    Draw2D draw;
+    ASSERT_TRUE(hud.recordMain(look(0), scene.sync(), params, draw, {}));
+    ASSERT_EQ(hud.labelCount(), 2u);
+    const float s = 1.5f;  // Line Width 1.5 at scale 1, no flash
+    EXPECT_FLOAT_EQ(hud.label(0).y, 10.0f + s);  // inside, under the top stroke
+    EXPECT_FLOAT_EQ(hud.label(1).y, 300.0f - 16.25f - 0.75f);  // on top of the box
+    EXPECT_FLOAT_EQ(hud.label(1).x, 600.0f - 0.75f);
+    EXPECT_FLOAT_EQ(hud.label(1).height, 16.25f);
+}
+
+TEST(HudOverlay, LabelsWithoutBoxesFollowTheAnimatedBox)
+{
+    Scene scene;
+    scene.targets = {target(1, 100, 300, 300, 500, 0.0f), target(2, 600, 300, 800, 500, 0.02f)};
+    HudOverlay hud;
+    HudParamTable params;
+    params.set(HudParam::Boxes, 2.0f);
+    params.set(HudParam::Links, 2.0f);
+    Draw2D draw;
+    ASSERT_TRUE(hud.recordMain(look(0), scene.sync(), params, draw, {}));
+    ASSERT_EQ(hud.labelCount(), 1u);  // presence 0 draws neither box nor label
+    // Padding 4 % plus almost the full 35 % swell.
+    EXPECT_NEAR(hud.label(0).x, 600.0f - 0.04f * 200 - 0.35f * 200 - 0.75f, 0.1f);
+    EXPECT_EQ(draw.count(), 1u);  // the plate only
+}
+
+TEST(HudOverlay, LabelWordsComeFromLabelText)
+{
+    Scene scene;
+    scene.targets = {target(1, 100, 300, 300, 500), target(2, 600, 300, 800, 500), target(3, 900, 300, 1000, 500)};
+    HudOverlay hud;
+    HudParamTable params;
+    params.set(HudParam::LabelMode, 2.0f);
+    Draw2D draw;
+    hud.recordMain(look(0), scene.sync(), params, draw, {});
+    EXPECT_EQ(hud.label(0).text, U"ID 01");  // no words yet: the ID label
+    hud.setLabelText(" alpha , ,beta,");
+    hud.recordMain(look(0), scene.sync(), params, draw, {});
+    EXPECT_EQ(hud.label(0).text, U"alpha");
+    EXPECT_EQ(hud.label(1).text, U"beta");
+    EXPECT_EQ(hud.label(2).text, U"alpha");
+}
+
+TEST(HudOverlay, FrameMarksBatchIsSeparate)
+{
+    Scene scene = typicalScene();
+    HudOverlay hud;
+    HudParamTable params;
+    Draw2D draw;
+    scene.frame.time = 3.25;
+    hud.recordMain(look(5), scene.sync(), params, draw, {});
+    hud.recordFrameMarks(scene.sync(), draw);
+    EXPECT_EQ(draw.count(), 9u);  // eight corner bars and the record dot
+    hud.recordStatusText(scene.sync(), {});
+    EXPECT_EQ(hud.statusLines().timecode, "TC 00:00:03:07");
+    EXPECT_EQ(hud.statusLines().counts, "OBJ 03   PTS 020   BPM 120");
+}
+
+namespace {
+
+// A CPU-only atlas with the effect's faces and every glyph the tests print already rendered.
+fx::TextAtlas& warmAtlas()
+{
+    static fx::TextAtlas* atlas = [] {
+        auto* a = new fx::TextAtlas();
+        a->createWithoutGL(1024);
+        a->selectFaces();
+        const std::u32string warm = fx::decodeUtf8(std::string(fx::kPrewarmCharacters) + "abcdefghijklmnopqrstuvwxyz");
+        a->prewarm(a->regularFace, warm);
+        a->prewarm(a->boldFace, warm);
+        for (int i = 0; i < 4000 && (a->update(), a->pendingGlyphs() > 0); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return a;
+    }();
+    return *atlas;
+}
+
+}  // namespace
+
+TEST(HudOverlayText, PlatesFitTheirTextAndQuadsSitOnThem)
+{
+    fx::TextAtlas& atlas = warmAtlas();
+    ASSERT_EQ(atlas.pendingGlyphs(), 0u);
+    Scene scene;
+    scene.targets = {target(1, 100, 300, 300, 500), target(123, 600, 300, 800, 500)};
+    HudOverlay hud;
+    HudParamTable params;
+    params.set(HudParam::LabelMode, 1.0f);  // "ID"
+    Draw2D draw;
+    HudTextTools text;
+    text.atlas = &atlas;
+    ASSERT_TRUE(hud.recordMain(look(0), scene.sync(), params, draw, text));
+    ASSERT_EQ(hud.labelCount(), 2u);
+    EXPECT_EQ(hud.label(1).text, U"ID 23");
+    const float g = 13.0f;
+    fx::TextLayout expect;
+    fx::layoutText(atlas, atlas.regularFace, U"ID 23", g, 0.02f, 1.0f, expect);
+    EXPECT_FLOAT_EQ(hud.label(1).width, expect.width + 0.7f * g);
+    // "ID 01" and "ID 23": four visible glyphs each.
+    ASSERT_EQ(hud.labelQuads().size(), 8u);
+    const LabelRecord& r = hud.label(1);
+    const fx::GlyphQuad& q = hud.labelQuads()[4];
+    EXPECT_FLOAT_EQ(q.x0, expect.quads[0].x0 + r.x + 0.35f * g);
+    EXPECT_FLOAT_EQ(q.y0, expect.quads[0].y0 + r.y + (r.height - expect.height) / 2.0f);
+    // The plate is the last instance and spans the measured width.
+    const Draw2DInstance plate = draw.instance(draw.count() - 1);
+    EXPECT_FLOAT_EQ(plate.x1 - plate.x0, r.width);
+}
+
+TEST(HudOverlayText, StatusLinesRightAlignAtTheMargin)
+{
+    fx::TextAtlas& atlas = warmAtlas();
+    Scene scene = typicalScene();
+    scene.frame.time = 3725.5;
+    HudOverlay hud;
+    HudParamTable params;
+    params.set(HudParam::LabelSize, 2.0f);
+    Draw2D draw;
+    HudTextTools text;
+    text.atlas = &atlas;
+    ASSERT_TRUE(hud.recordMain(look(5), scene.sync(), params, draw, text));
+    hud.recordStatusText(scene.sync(), text);
+    EXPECT_EQ(hud.statusLines().timecode, "TC 01:02:05:15");
+    EXPECT_FLOAT_EQ(hud.statusPx(), 30.0f);
+    float maxRight = 0.0f;
+    float minTop = 1e9f;
+    float maxBaseline = 0.0f;
+    for (const fx::GlyphQuad& q : hud.hudQuads()) {
+        maxRight = std::max(maxRight, q.x1);
+        minTop = std::min(minTop, q.y0);
+        maxBaseline = std::max(maxBaseline, q.baseline);
+    }
+    ASSERT_FALSE(hud.hudQuads().empty());
+    // Right-aligned lines end at W - m plus at most the glyph cell's margin.
+    EXPECT_NEAR(maxRight, 1920.0f - 22.0f, 0.2f * 30.0f);
+    // Bottom lines start at H - m - 1.3 S = 1080 - 22 - 39.
+    const float ascent = 1080.0f - 22.0f - 39.0f;
+    EXPECT_GT(maxBaseline, ascent);
+    EXPECT_LT(maxBaseline, 1080.0f - 22.0f);
+    EXPECT_LT(minTop, 22.0f + 30.0f);
+}
+
+TEST(HudOverlayText, StylesFollowTheLook)
+{
+    HudParamTable params;
+    HudFrameInput in = look(5);
+    const HudSettings s = resolveHudSettings(in, params);
+    const fx::TextStyle label = labelTextStyle(s);
+    EXPECT_FLOAT_EQ(label.fill.r, 0.85f);
+    EXPECT_FLOAT_EQ(label.fill.a, 1.0f);
+    EXPECT_FLOAT_EQ(label.fill2.g, label.fill.g);
+    EXPECT_FLOAT_EQ(label.shadowColor.a, 0.0f);
+    EXPECT_FLOAT_EQ(label.glowWidth, 0.0f);
+    const fx::TextStyle status = statusTextStyle(s);
+    EXPECT_FLOAT_EQ(status.fill.b, 1.0f);
+    EXPECT_FLOAT_EQ(status.shadowColor.a, 0.5f);
+    EXPECT_FLOAT_EQ(status.shadowOffset[1], 1.0f);
+    EXPECT_FLOAT_EQ(status.glowWidth, 0.12f);
+    EXPECT_FLOAT_EQ(status.glowColor.a, 0.35f);
+    EXPECT_FLOAT_EQ(statusTextStyle(resolveHudSettings(look(0), params)).glowWidth, 0.0f);
+}
+
+TEST(HudOverlay, SteadyStateFramesDoNotAllocate)
+{
+    Scene scene = typicalScene();
+    HudOverlay hud;
+    hud.setLabelText("UNIT %id, SCOUT");
+    HudParamTable params;
+    params.set(HudParam::PointLinks, 1.0f);
+    Draw2D draw;
+    // Without an atlas: text layout is the text module's business; this checks the HUD's own work.
+    const HudTextTools text;
+    for (int mode = 0; mode < 6; ++mode) {
+        params.set(HudParam::LabelMode, static_cast<float>(mode));
+        for (int frame = 0; frame < 3; ++frame) {
+            scene.frame.time += 1.0 / 60.0;
+            for (Target& t : scene.targets)
+                t.cx += 1.0f;
+            gAllocations = 0;
+            gCountAllocations = frame == 2;
+            hud.recordMain(look(5), scene.sync(), params, draw, text);
+            hud.recordStatusText(scene.sync(), text);
+            hud.recordFrameMarks(scene.sync(), draw);
+            gCountAllocations = false;
+        }
+        EXPECT_EQ(gAllocations.load(), 0) << "label mode " << mode;
+    }
+}
+
