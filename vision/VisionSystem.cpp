@@ -27,16 +27,16 @@ void VisionSystem::update(GLuint inputTexture, float maxU, float maxV, int width
         return;
     }
     if (inputTexture == 0 || !analysis_.ready()) {
-        tracker_.track(targets_, noDetections_, settings, dt, frameWidth_, frameHeight_);
+        chain_.coast(targets_, dt, settings, frameWidth_, frameHeight_);
         return;
     }
 
     SavedGlState saved;
     saved.save();
     useTightPixelStore();
-    if (analysis_.setGridFor(frameWidth_, frameHeight_)) background_.reset();
+    if (analysis_.setGridFor(frameWidth_, frameHeight_)) chain_.background().reset();
     const bool targetReady = analysis_.ensureTarget();
-    textures_.ensure(analysis_.gridWidth(), analysis_.gridHeight(), mask_.scratch());
+    textures_.ensure(analysis_.gridWidth(), analysis_.gridHeight(), chain_.mask().scratch());
     bool arrived = false;
     if (targetReady) {
         AnalysisParams params;
@@ -54,31 +54,18 @@ void VisionSystem::update(GLuint inputTexture, float maxU, float maxV, int width
 }
 
 void VisionSystem::runDetectionChain(double elapsedTime, float dt, const VisionSettings& settings) {
-    const int gw = analysis_.gridWidth();
-    const int gh = analysis_.gridHeight();
-    const std::uint8_t* cells = analysis_.cellData().data();
-    background_.update(cells, gw * gh, elapsedTime, settings.learnSpeed);
-    mask_.build(cells, background_.model().data(), gw, gh, settings.detectMode, settings.threshold);
-    activeMode_ = mask_.activeMode();
-
-    detections_.clear();
-    blobs_.extract(mask_.mask().data(), gw, gh, frameWidth_, frameHeight_, settings, detections_);
-    tracker_.track(targets_, detections_, settings, dt, frameWidth_, frameHeight_);
-    if (settings.pointCount >= 1) {
-        PointFrame frame;
-        frame.cellData = cells;
-        frame.mask = mask_.mask().data();
-        frame.maskCoverage = mask_.coverage();
-        frame.gridWidth = gw;
-        frame.gridHeight = gh;
-        frame.frameWidth = frameWidth_;
-        frame.frameHeight = frameHeight_;
-        featurePoints_.update(points_, frame, targets_, settings, dt);
-    } else {
-        points_.clear();
-    }
-    textures_.upload(mask_.mask().data(), background_.dirty() ? background_.model().data() : nullptr, mask_.scratch());
-    background_.clearDirty();
+    AnalysisResult result;
+    result.cellData = analysis_.cellData().data();
+    result.gridWidth = analysis_.gridWidth();
+    result.gridHeight = analysis_.gridHeight();
+    result.frameWidth = frameWidth_;
+    result.frameHeight = frameHeight_;
+    chain_.run(result, elapsedTime, dt, settings, targets_, points_);
+    activeMode_ = chain_.mask().activeMode();
+    BackgroundModel& background = chain_.background();
+    textures_.upload(chain_.mask().mask().data(), background.dirty() ? background.model().data() : nullptr,
+                     chain_.mask().scratch());
+    background.clearDirty();
 }
 
 void VisionSystem::ageWithoutResult(float dt) {

@@ -15,12 +15,8 @@
 
 #include "gl/GL.h"
 #include "vision/AnalysisPass.h"
-#include "vision/BackgroundModel.h"
-#include "vision/BlobExtractor.h"
-#include "vision/DetectionMask.h"
-#include "vision/FeaturePoints.h"
+#include "vision/DetectionChain.h"
 #include "vision/Target.h"
-#include "vision/TargetTracker.h"
 #include "vision/TrackPoint.h"
 #include "vision/VisionSettings.h"
 #include "vision/VisionTextures.h"
@@ -42,18 +38,18 @@ public:
     const std::vector<Target>& targets() const { return targets_; }   // sorted by id
     const std::vector<TrackPoint>& points() const { return points_; } // sorted by id
     int activeMode() const { return activeMode_; }                    // rule 1..6, 7 when simulated
-    float activeThreshold() const { return mask_.activeThreshold(); }
+    float activeThreshold() const { return chain_.mask().activeThreshold(); }
     int gridWidth() const { return analysis_.gridWidth(); }   // 0 until the first analysed frame
     int gridHeight() const { return analysis_.gridHeight(); }
     GLuint bgTexture() const { return textures_.background(); }  // 0 until the first analysed frame
     GLuint maskTexture() const { return textures_.mask(); }
 
     // Inner state, for diagnostics and tests.
-    float maskCoverage() const { return mask_.coverage(); }
+    float maskCoverage() const { return chain_.mask().coverage(); }
     bool hasData() const { return analysis_.hasData(); }
     const std::vector<std::uint8_t>& cellData() const { return analysis_.cellData(); }
-    const std::vector<std::uint8_t>& mask() const { return mask_.mask(); }
-    const BackgroundModel& background() const { return background_; }
+    const std::vector<std::uint8_t>& mask() const { return chain_.mask().mask(); }
+    const BackgroundModel& background() const { return chain_.background(); }
     const AnalysisPass& analysis() const { return analysis_; }
     int frameWidth() const { return frameWidth_; }
     int frameHeight() const { return frameHeight_; }
@@ -64,16 +60,10 @@ private:
 
     AnalysisPass analysis_;
     VisionTextures textures_;
-    BackgroundModel background_;
-    DetectionMask mask_;
-    BlobExtractor blobs_;
-    TargetTracker tracker_;
-    FeaturePoints featurePoints_;
+    DetectionChain chain_;
 
     std::vector<Target> targets_;
     std::vector<TrackPoint> points_;
-    std::vector<Detection> detections_;
-    std::vector<Detection> noDetections_;
     int activeMode_ = 1;
     int frameWidth_ = 0;
     int frameHeight_ = 0;
