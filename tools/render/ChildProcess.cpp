@@ -126,6 +126,13 @@ int ChildProcess::finish() {
     return WEXITSTATUS(status);
 }
 
+void ChildProcess::terminate() {
+    // Only the child this object started is signalled, before its pipe closes, so ffmpeg exits
+    // quietly instead of reporting a broken pipe.
+    if (pid_ > 0) ::kill(pid_, SIGTERM);
+    finish();
+}
+
 std::string captureOutput(const std::vector<std::string>& argv, int& exitCode) {
     ChildProcess child;
     if (!child.start(argv, ChildProcess::Pipe::FromStdout)) {

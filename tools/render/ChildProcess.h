@@ -33,6 +33,8 @@ public:
     // Closes the pipe and waits. The exit status, or -1 when the child died from a signal or was
     // never started.
     int finish();
+    // Asks the child to stop (SIGTERM) and waits; for a reader that wants no more output.
+    void terminate();
     const std::string& error() const { return error_; }
     bool running() const { return pid_ > 0; }
 

@@ -30,6 +30,7 @@ protected:
 class VideoFileSource : public FrameSource {
 public:
     explicit VideoFileSource(std::string path) : path_(std::move(path)) {}
+    ~VideoFileSource() override { decoder_.terminate(); }
     bool open(std::string& error) override;
     bool next(RgbaImage& frame) override;
     int width() const override { return width_; }
