@@ -1,9 +1,35 @@
 #!/usr/bin/env bash
-# Builds the plugin and runs every test suite. Installs what it needs first.
+# Builds everything and runs every test: the suites (with a short soak), the sanitizer builds,
+# the fuzzers for a bounded time, and the Windows DLL with its Wine smoke test.
+# Installs what it needs first. Select stages with STAGES="suites sanitize fuzz windows".
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-build=${BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" --parallel "$(nproc)"
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -LE soak
+stages=${STAGES:-"suites sanitize fuzz windows"}
+jobs=$(nproc)
+started=$SECONDS
+
+stage() { echo; echo "=== $1 ($((SECONDS - started)) s elapsed)"; }
+has() { [[ " $stages " == *" $1 "* ]]; }
+
+scripts/install-deps.sh windows wine
+
+if has suites; then
+  stage "build and test suites"
+  cmake --preset release
+  cmake --build build --parallel "$jobs"
+  ctest --test-dir build --output-on-failure --parallel "$jobs" -LE '^soak$'
+fi
+if has sanitize && [ -x scripts/sanitize.sh ]; then
+  stage "sanitizers"
+  scripts/sanitize.sh
+fi
+if has fuzz && [ -x scripts/fuzz.sh ]; then
+  stage "fuzzers"
+  FUZZ_SECONDS=${FUZZ_SECONDS:-60} scripts/fuzz.sh
+fi
+if has windows; then
+  stage "windows DLL"
+  scripts/build-windows.sh
+  scripts/windows-smoke.sh
+fi
+stage "all green"
