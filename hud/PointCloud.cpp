@@ -13,12 +13,18 @@ void drawPointLinks(Draw2D& draw, const TrackPoint* p, std::size_t count, const 
         return;
     const float reach = s.pointLinkDistance * static_cast<float>(std::max(width, height));
     const float lineWidth = std::max(0.9f * s.scale, 0.7f);
+    // Every pair is measured once in the worst case (400 points: about 80 000 pairs), so the range
+    // test uses squared distances and the root is taken only for links that are drawn.
+    const float reach2 = reach * reach;
     for (std::size_t i = 0; i < count; ++i) {
         int started = 0;
         for (std::size_t j = i + 1; j < count && started < 3; ++j) {
-            const float d = std::hypot(p[i].x - p[j].x, p[i].y - p[j].y);
-            if (!(d <= reach))
+            const float dx = p[i].x - p[j].x;
+            const float dy = p[i].y - p[j].y;
+            const float d2 = dx * dx + dy * dy;
+            if (!(d2 <= reach2))
                 continue;
+            const float d = std::sqrt(d2);
             // reach is positive here unless d and reach are both 0: a link of zero length.
             const float falloff = reach > 0.0f ? d / reach : 0.0f;
             draw.line(p[i].x, p[i].y, p[j].x, p[j].y, lineWidth, rgba(s.colors.point, (1.0f - 0.6f * falloff) * 0.45f));
