@@ -110,7 +110,8 @@ void HudOverlay::recordTargets(const HudFrame& frame, Draw2D& draw)
 {
     const HudSettings& s = settings_;
     const BeatClock clock{frame.beatPhase, beatCounter(frame.beatCount)};
-    for (std::size_t i = 0; i < frame.targetCount; ++i) {
+    const std::size_t count = frame.targets ? frame.targetCount : 0;
+    for (std::size_t i = 0; i < count; ++i) {
         const Target& t = frame.targets[i];
         if (!(t.presence > 0.01f))
             continue;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <thread>
@@ -352,3 +353,26 @@ TEST(HudOverlay, SteadyStateFramesDoNotAllocate)
     }
 }
 
+
+TEST(HudOverlay, InconsistentInputIsHarmless)
+{
+    HudFrame frame;
+    frame.width = 0;
+    frame.height = -5;
+    frame.targetCount = 10;  // counts without lists
+    frame.pointCount = 10;
+    frame.time = NAN;
+    HudFrameInput in;
+    in.look = nullptr;  // reads as the first look
+    in.scale = NAN;
+    HudParamTable params;
+    for (int i = 0; i < kHudParamCount; ++i)
+        params.set(static_cast<HudParam>(i), 1.0f);  // every element on
+    Draw2D draw;
+    HudOverlay hud;
+    EXPECT_TRUE(hud.recordMain(in, frame, params, draw, {}));
+    hud.recordStatusText(frame, {});
+    hud.recordFrameMarks(frame, draw);
+    EXPECT_EQ(hud.labelCount(), 0u);
+    EXPECT_EQ(hud.statusLines().rec, "REC   TRACKING 00");
+}
