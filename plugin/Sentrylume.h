@@ -5,6 +5,8 @@
 #include "fx/text/TextAtlas.h"
 #include "fx/text/TextRenderer.h"
 #include "gl/Draw2D.h"
+#include "hud/HudOverlay.h"
+#include "hud/RegistryHudParams.h"
 #include "looks/CompositePass.h"
 #include "looks/InkPass.h"
 #include "looks/LookPreset.h"
@@ -79,6 +81,7 @@ public:
     const InkPass& inkPass() const { return ink_; }
     const VisionSystem& vision() const { return vision_; }
     const fx::TextAtlas& textAtlas() const { return atlas_; }
+    const HudOverlay& hud() const { return hud_; }
 
 protected:
     bool createGLResources() override;
@@ -88,6 +91,8 @@ protected:
 
 private:
     void declareParameters();
+    // Points the HUD's parameter reads at the indices declareParameters() gave them.
+    void bindHudParameters();
 
     SentrylumeParams p_;
 
@@ -99,6 +104,8 @@ private:
     Draw2D draw2d_;
     fx::TextRenderer text_;
     fx::TextAtlas atlas_;
+    HudOverlay hud_;
+    RegistryHudParams hudParams_{params()};
     const char* compositeBodyOverride_ = nullptr;
 };
 

@@ -66,7 +66,6 @@ void Sentrylume::renderFrame() {
     const bool customColors = paramInt(p_.colors) == 1;
     const fx::ColorRgb mainColor = paramColor(p_.mainColor);
     const fx::ColorRgb accentColor = paramColor(p_.accentColor);
-    (void)accentColor;
 
     // 6. Ink feedback, only while "Ink Trails" runs on a real input; otherwise the history goes.
     const bool inkRan = lookCode == kLookInkTrails && hasInput;
@@ -125,6 +124,24 @@ void Sentrylume::renderFrame() {
         composite_.end();
     }
 
-    // 8. HUD HOOK-UP: hud_.build(HudFrameInput{&row, scale, flash, customColors, main, accent}, ...)
-    // over the composite with premultiplied blending, through draw2d_ and the text renderer.
+    // 8. HUD over the composite, premultiplied "over"; it leaves blending disabled.
+    HudFrameInput hudInput;
+    hudInput.look = &row;
+    hudInput.scale = scale;
+    hudInput.flash = flash;
+    hudInput.customColors = customColors;
+    hudInput.mainColor = LookRgb{mainColor.r, mainColor.g, mainColor.b};
+    hudInput.accentColor = LookRgb{accentColor.r, accentColor.g, accentColor.b};
+    HudFrame hudFrame;
+    hudFrame.width = width;
+    hudFrame.height = height;
+    hudFrame.time = clk.elapsedTime;
+    hudFrame.beatPhase = clk.beatPhase;
+    hudFrame.beatCount = clk.beatCount;
+    hudFrame.bpm = clk.bpm;
+    hudFrame.targets = vision_.targets().data();
+    hudFrame.targetCount = vision_.targets().size();
+    hudFrame.points = vision_.points().data();
+    hudFrame.pointCount = vision_.points().size();
+    hud_.build(hudInput, hudFrame, hudParams_, draw2d_, HudTextTools{&atlas_, &text_});
 }

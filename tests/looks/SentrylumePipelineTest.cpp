@@ -260,4 +260,31 @@ TEST_F(SentrylumePipelineTest, SetupQueuesTheWarmUpGlyphsOfBothFaces) {
     EXPECT_EQ(fx.textAtlas().texture(), 0u);
 }
 
+TEST(SentrylumeHudTest, LabelTextReachesTheHud) {
+    Sentrylume fx;
+    ASSERT_EQ(fx.hud().labelWords().size(), 3u);  // "PERSON, TARGET, SUBJECT"
+    EXPECT_EQ(fx.hud().labelWords()[1], U"TARGET");
+    fx.SetTextParameter(fx.paramIndex().labelText, "ALPHA, BRAVO");
+    ASSERT_EQ(fx.hud().labelWords().size(), 2u);
+    EXPECT_EQ(fx.hud().labelWords()[0], U"ALPHA");
+}
+
+TEST_F(SentrylumePipelineTest, HudDrawsOverTheBlackPictureWithoutInput) {
+    Sentrylume fx;
+    start(fx);
+    const SentrylumeParams& p = fx.paramIndex();
+    fx.SetFloatParameter(p.look, 5.0f);    // "Cyber HUD": boxes, grid, scan line, text
+    fx.SetFloatParameter(p.detect, 7.0f);  // "Simulated" needs no input
+    std::vector<std::uint8_t> px;
+    for (int i = 0; i < 20; ++i) px = frame(fx, false);
+    int lit = 0;
+    for (std::size_t k = 0; k < px.size(); k += 4) {
+        EXPECT_EQ(px[k + 3], 255);
+        if (px[k] + px[k + 1] + px[k + 2] > 60) ++lit;
+    }
+    EXPECT_GT(lit, 50);
+    EXPECT_TRUE(fx.hud().settings().boxes);
+    fx.DeInitGL();
+}
+
 }  // namespace
