@@ -14,6 +14,8 @@ namespace render {
 
 namespace {
 
+constexpr int kPipeBytes = 1 << 20;  // Linux's default ceiling for unprivileged processes
+
 // A writer must see EPIPE instead of being killed when its child exits early.
 void ignoreSigpipeOnce() {
     static const bool done = [] {
@@ -55,6 +57,8 @@ bool ChildProcess::start(const std::vector<std::string>& argv, Pipe pipe) {
     int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (pipe != Pipe::None) {
+        // A bigger pipe lets the child decode or encode most of a frame while we render.
+        ::fcntl(fds[0], F_SETPIPE_SZ, kPipeBytes);
         // Keep only our end of the pipe.
         ::close(pipe == Pipe::ToStdin ? fds[0] : fds[1]);
         fd_ = pipe == Pipe::ToStdin ? fds[1] : fds[0];
@@ -127,9 +131,14 @@ int ChildProcess::finish() {
 }
 
 void ChildProcess::terminate() {
-    // Only the child this object started is signalled, before its pipe closes, so ffmpeg exits
-    // quietly instead of reporting a broken pipe.
-    if (pid_ > 0) ::kill(pid_, SIGTERM);
+    // Only the child this object started is signalled. Its output is drained until it closes
+    // it: ffmpeg still flushes on the way out and would report a broken pipe otherwise.
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        char scratch[65536];
+        while (readFull(scratch, sizeof scratch) == sizeof scratch) {
+        }
+    }
     finish();
 }
 
