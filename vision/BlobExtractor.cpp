@@ -1,5 +1,7 @@
 #include "vision/BlobExtractor.h"
 
+#include "vision/ByteRows.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -52,23 +54,15 @@ void BlobExtractor::erode(int gw, int gh, int passes) {
     // A cell survives a pass only if its whole 3 x 3 neighbourhood lies inside the grid and is
     // set; done as a horizontal then a vertical minimum, so border cells always clear.
     const std::size_t n = work_.size();
+    const std::size_t w = static_cast<std::size_t>(gw);
     snapshot_.resize(n);
     for (int p = 0; p < passes; ++p) {
-        for (int r = 0; r < gh; ++r) {
-            const std::uint8_t* in = work_.data() + static_cast<std::size_t>(r) * gw;
-            std::uint8_t* out = snapshot_.data() + static_cast<std::size_t>(r) * gw;
-            out[0] = 0;
-            for (int c = 1; c + 1 < gw; ++c) out[c] = in[c - 1] & in[c] & in[c + 1];
-            out[gw - 1] = 0;
-        }
-        for (int r = 0; r < gh; ++r) {
-            std::uint8_t* out = work_.data() + static_cast<std::size_t>(r) * gw;
-            if (r == 0 || r + 1 == gh) {
-                std::fill(out, out + gw, std::uint8_t{0});
-                continue;
-            }
-            const std::uint8_t* mid = snapshot_.data() + static_cast<std::size_t>(r) * gw;
-            for (int c = 0; c < gw; ++c) out[c] = mid[c - gw] & mid[c] & mid[c + gw];
+        for (int r = 0; r < gh; ++r) byterows::andNeighbours(work_.data() + r * w, snapshot_.data() + r * w, gw);
+        std::fill(work_.begin(), work_.begin() + static_cast<std::ptrdiff_t>(w), std::uint8_t{0});
+        std::fill(work_.end() - static_cast<std::ptrdiff_t>(w), work_.end(), std::uint8_t{0});
+        for (int r = 1; r + 1 < gh; ++r) {
+            const std::uint8_t* mid = snapshot_.data() + r * w;
+            byterows::and3(mid - w, mid, mid + w, work_.data() + r * w, gw);
         }
     }
 }

@@ -13,17 +13,6 @@ std::int32_t ComponentLabeller::findRoot(std::int32_t i) {
     return i;
 }
 
-void ComponentLabeller::unite(std::int32_t a, std::int32_t b) {
-    a = findRoot(a);
-    b = findRoot(b);
-    if (a == b) return;
-    if (a < b) {
-        parent_[static_cast<std::size_t>(b)] = a;
-    } else {
-        parent_[static_cast<std::size_t>(a)] = b;
-    }
-}
-
 int ComponentLabeller::label(const std::uint8_t* cells, int width, int height) {
     runs_.clear();
     parent_.clear();
@@ -56,8 +45,20 @@ int ComponentLabeller::label(const std::uint8_t* cells, int width, int height) {
             // Runs of the row above are sorted by column: skip those ending left of start - 1,
             // then unite with every one starting at or before end + 1.
             while (above < prevEnd && runs_[static_cast<std::size_t>(above)].end < start - 1) ++above;
+            // The new run is its own root until it touches a run above; from then on `root` is
+            // the root of its set, and further touched sets are merged under the smaller root.
+            std::int32_t root = index;
             for (std::int32_t k = above; k < prevEnd && runs_[static_cast<std::size_t>(k)].start <= end + 1; ++k) {
-                unite(index, k);
+                const std::int32_t other = findRoot(k);
+                if (root == index) {
+                    parent_[static_cast<std::size_t>(index)] = other;
+                    root = other;
+                } else if (other < root) {
+                    parent_[static_cast<std::size_t>(root)] = other;
+                    root = other;
+                } else if (other > root) {
+                    parent_[static_cast<std::size_t>(other)] = root;
+                }
             }
         }
         prevBegin = rowBegin;
@@ -68,9 +69,11 @@ int ComponentLabeller::label(const std::uint8_t* cells, int width, int height) {
     const std::size_t runCount = runs_.size();
     componentOfRun_.resize(runCount);
     for (std::size_t i = 0; i < runCount; ++i) {
-        const std::int32_t root = findRoot(static_cast<std::int32_t>(i));
+        // A parent always has a smaller index and lies in the same set, so its component is
+        // already known: no root search needed.
+        const std::int32_t up = parent_[i];
         std::int32_t comp;
-        if (root == static_cast<std::int32_t>(i)) {
+        if (up == static_cast<std::int32_t>(i)) {
             comp = static_cast<std::int32_t>(components_.size());
             const CellRun& run = runs_[i];
             ComponentStats s;
@@ -79,7 +82,7 @@ int ComponentLabeller::label(const std::uint8_t* cells, int width, int height) {
             s.minRow = s.maxRow = run.row;
             components_.push_back(s);
         } else {
-            comp = componentOfRun_[static_cast<std::size_t>(root)];
+            comp = componentOfRun_[static_cast<std::size_t>(up)];
         }
         componentOfRun_[i] = comp;
         const CellRun& run = runs_[i];

@@ -3,8 +3,8 @@
 //
 // Works on horizontal runs rather than cells: one scan finds the runs of each row and unites
 // each run with the runs of the row above that touch it (column ranges overlapping after
-// widening by one cell, which is exactly 8-connectivity), using union-find with the smaller run
-// index as root. Because runs are numbered in scan order, a component's root is its first cell
+// widening by one cell, which is exactly 8-connectivity), using union-find in which a parent
+// always has a smaller run index than its child. Because runs are numbered in scan order, a component's root is its first cell
 // in row-major order, so numbering roots in run order gives the same discovery order as a
 // row-major flood fill. Cost is one pass over the cells plus near-constant work per run.
 #pragma once
@@ -40,7 +40,6 @@ public:
 
 private:
     std::int32_t findRoot(std::int32_t i);
-    void unite(std::int32_t a, std::int32_t b);
 
     std::vector<std::int32_t> labels_;
     std::vector<ComponentStats> components_;

@@ -1,5 +1,7 @@
 #include "vision/DetectionMask.h"
 
+#include "vision/ByteRows.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -17,19 +19,30 @@ float clampThreshold(float d) {
 CellStatistics cellStatistics(const std::uint8_t* cells, const std::uint8_t* background, int cellCount) {
     CellStatistics stats;
     if (cellCount <= 0) return stats;
-    double sum = 0.0;
-    double sumSq = 0.0;
+    // A luminance histogram gives exact integer sums (equal to or better than summing L / 255
+    // in double precision) at one increment per cell.
+    std::uint32_t histogram[256] = {};
+    int transparent = 0;
+    int moving = 0;
     for (int i = 0; i < cellCount; ++i) {
         const int L = cells[i * 4];
-        if (cells[i * 4 + 1] < 128) ++stats.transparent;
-        if (std::abs(L - static_cast<int>(background[i])) > 6) ++stats.moving;
-        const double l = L / 255.0;
-        sum += l;
-        sumSq += l * l;
+        ++histogram[L];
+        transparent += cells[i * 4 + 1] >> 7;
+        moving += static_cast<unsigned>(L - static_cast<int>(background[i]) + 6) > 12u;
     }
+    transparent = cellCount - transparent;
+    std::uint64_t sum = 0;
+    std::uint64_t sumSq = 0;
+    for (std::uint64_t v = 0; v < 256; ++v) {
+        sum += v * histogram[v];
+        sumSq += v * v * histogram[v];
+    }
+    stats.transparent = transparent;
+    stats.moving = moving;
     const double n = cellCount;
-    stats.mean = static_cast<float>(sum / n);
-    const double variance = sumSq / n - static_cast<double>(stats.mean) * stats.mean;
+    stats.mean = static_cast<float>(static_cast<double>(sum) / 255.0 / n);
+    const double meanSquare = static_cast<double>(sumSq) / (255.0 * 255.0) / n;
+    const double variance = meanSquare - static_cast<double>(stats.mean) * stats.mean;
     stats.deviation = variance > 0.0 ? static_cast<float>(std::sqrt(variance)) : 0.0f;
     return stats;
 }
@@ -69,8 +82,7 @@ void DetectionMask::build(const std::uint8_t* cellData, const std::uint8_t* back
     const float brightLevel = detectMode == 0 ? choice.threshold : clampThreshold(threshold);
     markCells(cellData, background, gw, gh, choice.rule, clampThreshold(threshold), brightLevel);
     dilate(gw, gh);
-    int set = 0;
-    for (int i = 0; i < n; ++i) set += mask_[static_cast<std::size_t>(i)] != 0;
+    const int set = byterows::countSet(mask_.data(), n);
     coverage_ = static_cast<float>(set) / static_cast<float>(n);
 }
 
@@ -78,34 +90,45 @@ void DetectionMask::markCells(const std::uint8_t* cells, const std::uint8_t* bg,
                               float brightLevel) {
     const int n = gw * gh;
     std::uint8_t* out = mask_.data();
-    auto l = [cells](int i) { return cells[i * 4] / 255.0f; };
+    // Byte rules go through a 256-entry table built with the very float test of the rule, so a
+    // cell costs one lookup and the outcome is exactly the test's.
+    std::uint8_t table[256];
+    auto build = [&table](auto test) {
+        for (int v = 0; v < 256; ++v) table[v] = test(v) ? 255 : 0;
+    };
     switch (rule) {
     case 1: {
         const float level = 0.42f * d + 0.04f;
-        for (int i = 0; i < n; ++i) {
-            const float change = std::min(3.0f * std::abs(static_cast<int>(cells[i * 4]) - bg[i]) / 255.0f, 1.0f);
-            out[i] = change > level ? 255 : 0;
-        }
+        build([level](int diff) { return std::min(3.0f * static_cast<float>(diff) / 255.0f, 1.0f) > level; });
+        for (int i = 0; i < n; ++i) out[i] = table[std::abs(static_cast<int>(cells[i * 4]) - static_cast<int>(bg[i]))];
         break;
     }
     case 2:
-        for (int i = 0; i < n; ++i) out[i] = l(i) > brightLevel ? 255 : 0;
+        build([brightLevel](int L) { return static_cast<float>(L) / 255.0f > brightLevel; });
+        for (int i = 0; i < n; ++i) out[i] = table[cells[i * 4]];
         break;
-    case 3:
-        for (int i = 0; i < n; ++i) out[i] = (cells[i * 4 + 1] / 255.0f > 0.5f && l(i) < 1.0f - d) ? 255 : 0;
+    case 3: {
+        std::uint8_t opaque[256];
+        for (int a = 0; a < 256; ++a) opaque[a] = static_cast<float>(a) / 255.0f > 0.5f ? 255 : 0;
+        build([d](int L) { return static_cast<float>(L) / 255.0f < 1.0f - d; });
+        for (int i = 0; i < n; ++i) out[i] = opaque[cells[i * 4 + 1]] & table[cells[i * 4]];
         break;
+    }
     case 4: {
         const float level = 0.9f * d + 0.05f;
-        for (int i = 0; i < n; ++i) out[i] = cells[i * 4 + 1] / 255.0f > level ? 255 : 0;
+        build([level](int A) { return static_cast<float>(A) / 255.0f > level; });
+        for (int i = 0; i < n; ++i) out[i] = table[cells[i * 4 + 1]];
         break;
     }
     case 5: {
         const float level = 0.6f * d + 0.05f;
-        for (int i = 0; i < n; ++i) out[i] = cells[i * 4 + 3] / 255.0f > level ? 255 : 0;
+        build([level](int C) { return static_cast<float>(C) / 255.0f > level; });
+        for (int i = 0; i < n; ++i) out[i] = table[cells[i * 4 + 3]];
         break;
     }
     case 6: {
         const float level = 0.4f * d + 0.04f;
+        auto l = [cells](int i) { return static_cast<float>(cells[i * 4]) / 255.0f; };
         for (int r = 0; r < gh; ++r) {
             const int up = std::max(r - 1, 0) * gw;
             const int down = std::min(r + 1, gh - 1) * gw;
@@ -129,21 +152,12 @@ void DetectionMask::dilate(int gw, int gh) {
     // pass back into the mask. Equal to "any of the 8 neighbours inside the grid is set".
     std::uint8_t* m = mask_.data();
     std::uint8_t* s = scratch_.data();
+    const std::size_t w = static_cast<std::size_t>(gw);
+    for (int r = 0; r < gh; ++r) byterows::orNeighbours(m + r * w, s + r * w, gw);
     for (int r = 0; r < gh; ++r) {
-        const std::uint8_t* in = m + r * gw;
-        std::uint8_t* out = s + r * gw;
-        for (int c = 0; c < gw; ++c) {
-            std::uint8_t v = in[c];
-            if (c > 0) v |= in[c - 1];
-            if (c + 1 < gw) v |= in[c + 1];
-            out[c] = v;
-        }
-    }
-    for (int r = 0; r < gh; ++r) {
-        const std::uint8_t* mid = s + r * gw;
-        const std::uint8_t* up = r > 0 ? mid - gw : mid;
-        const std::uint8_t* down = r + 1 < gh ? mid + gw : mid;
-        std::uint8_t* out = m + r * gw;
-        for (int c = 0; c < gw; ++c) out[c] = mid[c] | up[c] | down[c];
+        const std::uint8_t* mid = s + r * w;
+        const std::uint8_t* up = r > 0 ? mid - w : mid;
+        const std::uint8_t* down = r + 1 < gh ? mid + w : mid;
+        byterows::or3(up, mid, down, m + r * w, gw);
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "vision/Hash01.h"
 #include "vision/TargetTracker.h"
@@ -19,63 +20,108 @@ int clampToInt(float v, int lo, int hi) {
 
 }  // namespace
 
+namespace {
+
+// Four floats as one value: GCC and Clang lower these to SSE (or NEON) without intrinsics.
+typedef float Float4 __attribute__((vector_size(16)));
+
+Float4 load4(const float* p) {
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+void store4(float* p, Float4 v) { std::memcpy(p, &v, sizeof v); }
+
+}  // namespace
+
 float FeaturePoints::scoreCells(const PointFrame& f) {
     const int gw = f.gridWidth;
     const int gh = f.gridHeight;
     const std::size_t n = static_cast<std::size_t>(gw) * static_cast<std::size_t>(gh);
     scores_.assign(n, 0.0f);
+    scoredCells_.clear();
     if (gw < 3 || gh < 3) return 0.0f;
 
-    gxx_.resize(n);
-    gyy_.resize(n);
-    gxy_.resize(n);
-    const std::uint8_t* cells = f.cellData;
-    auto l = [cells](std::size_t i) { return cells[i * 4] * (1.0f / 255.0f); };
-    for (int r = 0; r < gh; ++r) {
-        const std::size_t row = static_cast<std::size_t>(r) * gw;
-        const std::size_t up = static_cast<std::size_t>(std::max(r - 1, 0)) * gw;
-        const std::size_t down = static_cast<std::size_t>(std::min(r + 1, gh - 1)) * gw;
-        for (int c = 0; c < gw; ++c) {
-            const float gx = l(row + std::min(c + 1, gw - 1)) - l(row + std::max(c - 1, 0));
-            const float gy = l(down + c) - l(up + c);
-            const std::size_t i = row + c;
-            gxx_[i] = gx * gx;
-            gyy_[i] = gy * gy;
-            gxy_[i] = gx * gy;
-        }
-    }
-    // 3 x 3 window sums, separably: horizontal into sxx_.., then vertical while scoring.
-    sxx_.resize(n);
-    syy_.resize(n);
-    sxy_.resize(n);
-    for (int r = 0; r < gh; ++r) {
-        const std::size_t row = static_cast<std::size_t>(r) * gw;
-        for (int c = 1; c + 1 < gw; ++c) {
-            const std::size_t i = row + c;
-            sxx_[i] = gxx_[i - 1] + gxx_[i] + gxx_[i + 1];
-            syy_[i] = gyy_[i - 1] + gyy_[i] + gyy_[i + 1];
-            sxy_[i] = gxy_[i - 1] + gxy_[i] + gxy_[i + 1];
-        }
-    }
     // With a real subject in the mask, corners are looked for only inside it, and every mask
     // cell gets a small bonus so that an untextured subject still yields candidates.
     const bool restrict = f.maskCoverage > 0.002f && f.mask != nullptr;
     const float bonus = restrict ? 0.002f : 0.0f;
+
+    // The gradients are taken on the L bytes themselves: every product and window sum is then
+    // an integer below 2^24, exact in float, and is scaled to l = L / 255 units only for the
+    // final score. Rows stream through three ring slots (L rows and horizontal 3-sums of
+    // gx², gy², gx·gy), so everything stays in cache whatever the grid size.
     const std::size_t w = static_cast<std::size_t>(gw);
+    lumaRows_.resize(3 * w);
+    gradient_.resize(3 * w);
+    rowSums_.resize(9 * w);
+    const float scale = 1.0f / (255.0f * 255.0f);
     float maxScore = 0.0f;
-    for (int r = 1; r + 1 < gh; ++r) {
-        for (int c = 1; c + 1 < gw; ++c) {
-            const std::size_t i = static_cast<std::size_t>(r) * w + c;
-            if (restrict && f.mask[i] == 0) continue;
-            const float a = sxx_[i - w] + sxx_[i] + sxx_[i + w];
-            const float b = syy_[i - w] + syy_[i] + syy_[i + w];
-            const float x = sxy_[i - w] + sxy_[i] + sxy_[i + w];
+    const std::uint8_t* cells = f.cellData;
+    auto lumaRow = [&](int r) { return lumaRows_.data() + static_cast<std::size_t>(r % 3) * w; };
+    auto loadRow = [&](int r) {
+        float* dst = lumaRow(r);
+        const std::uint8_t* src = cells + static_cast<std::size_t>(r) * w * 4;
+        for (std::size_t c = 0; c < w; ++c) dst[c] = static_cast<float>(src[c * 4]);
+    };
+    loadRow(0);
+    loadRow(1);
+    for (int r = 0; r < gh; ++r) {
+        if (r >= 1 && r + 1 < gh) loadRow(r + 1);
+        const float* row = lumaRow(r);
+        const float* up = lumaRow(r > 0 ? r - 1 : 0);
+        const float* down = lumaRow(r + 1 < gh ? r + 1 : gh - 1);
+        float* gxx = gradient_.data();
+        float* gyy = gxx + w;
+        float* gxy = gyy + w;
+        auto products = [&](int c, float gx) {
+            const float gy = down[c] - up[c];
+            gxx[c] = gx * gx;
+            gyy[c] = gy * gy;
+            gxy[c] = gx * gy;
+        };
+        products(0, row[1] - row[0]);
+        int c = 1;
+        for (; c + 4 < gw; c += 4) {
+            const Float4 gx = load4(row + c + 1) - load4(row + c - 1);
+            const Float4 gy = load4(down + c) - load4(up + c);
+            store4(gxx + c, gx * gx);
+            store4(gyy + c, gy * gy);
+            store4(gxy + c, gx * gy);
+        }
+        for (; c + 1 < gw; ++c) products(c, row[c + 1] - row[c - 1]);
+        products(gw - 1, row[gw - 1] - row[gw - 2]);
+
+        float* slot = rowSums_.data() + static_cast<std::size_t>(r % 3) * 3 * w;
+        for (int k = 0; k < 3; ++k) {
+            const float* g = gradient_.data() + static_cast<std::size_t>(k) * w;
+            float* sum = slot + static_cast<std::size_t>(k) * w;
+            int cc = 1;
+            for (; cc + 4 < gw; cc += 4) store4(sum + cc, load4(g + cc - 1) + load4(g + cc) + load4(g + cc + 1));
+            for (; cc + 1 < gw; ++cc) sum[cc] = g[cc - 1] + g[cc] + g[cc + 1];
+        }
+        if (r < 2) continue;
+        // Score row r - 1 from the slots of rows r - 2, r - 1 and r.
+        const float* a0 = rowSums_.data() + static_cast<std::size_t>((r - 2) % 3) * 3 * w;
+        const float* a1 = rowSums_.data() + static_cast<std::size_t>((r - 1) % 3) * 3 * w;
+        const float* a2 = slot;
+        const std::size_t base = static_cast<std::size_t>(r - 1) * w;
+        const std::uint8_t* maskRow = restrict ? f.mask + base : nullptr;
+        float* out = scores_.data() + base;
+        for (int cc = 1; cc + 1 < gw; ++cc) {
+            if (maskRow && maskRow[cc] == 0) continue;
+            const float a = (a0[cc] + a1[cc] + a2[cc]) * scale;
+            const float b = (a0[w + cc] + a1[w + cc] + a2[w + cc]) * scale;
+            const float x = (a0[2 * w + cc] + a1[2 * w + cc] + a2[2 * w + cc]) * scale;
             const float d = (a - b) * (a - b) * 0.25f + x * x;
             float score = (a + b) * 0.5f;
             if (d > 0.0f) score -= std::sqrt(d);
             score += bonus;
-            scores_[i] = score;
-            maxScore = std::max(maxScore, score);
+            out[cc] = score;
+            if (score > 0.0f) {
+                scoredCells_.push_back(static_cast<std::int32_t>(base) + cc);
+                maxScore = std::max(maxScore, score);
+            }
         }
     }
     return maxScore;
@@ -101,18 +147,21 @@ void FeaturePoints::collectCandidates(const PointFrame& f, float maxScore, float
     binCell_.assign(binCount, -1);
     const float level = 0.04f * maxScore;
     const float jitter = maxScore * 0.02f;
-    for (int r = 1; r + 1 < gh; ++r) {
-        const std::size_t binRow = static_cast<std::size_t>(binOfRow_[static_cast<std::size_t>(r)]) * binsX;
-        for (int c = 1; c + 1 < gw; ++c) {
-            const std::int32_t i = r * gw + c;
-            const float score = scores_[static_cast<std::size_t>(i)];
-            if (!(score > level)) continue;
-            const float value = score + hash01(31u * static_cast<std::uint32_t>(i)) * jitter;
-            const std::size_t bin = binRow + static_cast<std::size_t>(binOfColumn_[static_cast<std::size_t>(c)]);
-            if (value > binValue_[bin]) {
-                binValue_[bin] = value;
-                binCell_[bin] = i;
-            }
+    // The per-cell jitter hash never changes for a grid size: computed once.
+    const std::size_t n = static_cast<std::size_t>(gw) * static_cast<std::size_t>(gh);
+    if (cellJitter_.size() != n) {
+        cellJitter_.resize(n);
+        for (std::size_t i = 0; i < n; ++i) cellJitter_[i] = hash01(31u * static_cast<std::uint32_t>(i));
+    }
+    for (const std::int32_t i : scoredCells_) {
+        const float score = scores_[static_cast<std::size_t>(i)];
+        if (!(score > level)) continue;
+        const float value = score + cellJitter_[static_cast<std::size_t>(i)] * jitter;
+        const std::size_t bin = static_cast<std::size_t>(binOfRow_[static_cast<std::size_t>(i / gw)]) * binsX +
+                                static_cast<std::size_t>(binOfColumn_[static_cast<std::size_t>(i % gw)]);
+        if (value > binValue_[bin]) {
+            binValue_[bin] = value;
+            binCell_[bin] = i;
         }
     }
     ranked_.clear();

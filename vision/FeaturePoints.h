@@ -54,8 +54,11 @@ private:
     std::uint32_t nextPointId_ = 1;
 
     std::vector<float> scores_;
-    std::vector<float> gxx_, gyy_, gxy_;  // gradient products, then their horizontal 3-sums
-    std::vector<float> sxx_, syy_, sxy_;
+    std::vector<float> lumaRows_;  // three ring slots of L rows
+    std::vector<float> gradient_;  // one row of gx², gy², gx·gy (L byte units)
+    std::vector<float> rowSums_;   // three ring slots of their horizontal 3-sums
+    std::vector<std::int32_t> scoredCells_;  // cells with a positive score, in scan order
+    std::vector<float> cellJitter_;
     std::vector<int> binOfColumn_, binOfRow_;
     std::vector<float> binValue_;
     std::vector<std::int32_t> binCell_;

@@ -35,7 +35,9 @@ bool TargetTracker::pairCost(const Target& p, const Detection& d, float diagonal
         cost = 1.0f - intersection / unionArea;
         return true;
     }
-    float dist = std::hypot(p.cx - d.cx, p.cy - d.cy);
+    const float dx = p.cx - d.cx;
+    const float dy = p.cy - d.cy;
+    float dist = std::sqrt(dx * dx + dy * dy);
     if (diagonal >= 1.0f) dist /= diagonal;
     cost = 1.0f + 4.0f * dist;
     return cost < 1.8f;
@@ -50,7 +52,12 @@ void TargetTracker::track(std::vector<Target>& targets, const std::vector<Detect
     const std::size_t targetCount = targets.size();
     const std::size_t detectionCount = detections.size();
 
-    pairs_.clear();
+    // Every overlapping pair (cost below 0.99) ranks before every distance-only pair (cost at
+    // least 1), so the greedy walk can take the overlaps first and then sort only the distance
+    // pairs whose target and detection are both still free: the same result as one full sort,
+    // at a fraction of the cost when most targets overlap their detection.
+    overlapPairs_.clear();
+    distancePairs_.clear();
     for (std::size_t ti = 0; ti < targetCount; ++ti) {
         Target predicted = targets[ti];
         const float dx = predicted.vx * t;
@@ -63,46 +70,57 @@ void TargetTracker::track(std::vector<Target>& targets, const std::vector<Detect
         predicted.cy += dy;
         for (std::size_t di = 0; di < detectionCount; ++di) {
             float cost;
-            if (pairCost(predicted, detections[di], diagonal, cost)) {
-                pairs_.push_back({cost, static_cast<int>(ti), static_cast<int>(di)});
-            }
+            if (!pairCost(predicted, detections[di], diagonal, cost)) continue;
+            const Pair pair{cost, static_cast<int>(ti), static_cast<int>(di)};
+            (cost < 1.0f ? overlapPairs_ : distancePairs_).push_back(pair);
         }
     }
-    // Ties resolve by target then detection order, so results never depend on the sort.
-    std::sort(pairs_.begin(), pairs_.end(), [](const Pair& a, const Pair& b) {
-        if (a.cost != b.cost) return a.cost < b.cost;
-        if (a.target != b.target) return a.target < b.target;
-        return a.detection < b.detection;
-    });
 
     const float a = smoothingBlend(settings.smoothing, 0.92f, t);
     targetTaken_.assign(targetCount, 0);
     detectionTaken_.assign(detectionCount, 0);
-    for (const Pair& pair : pairs_) {
-        if (targetTaken_[static_cast<std::size_t>(pair.target)] || detectionTaken_[static_cast<std::size_t>(pair.detection)]) {
-            continue;
+    auto assign = [&](std::vector<Pair>& pairs) {
+        // Ties resolve by target then detection order, so results never depend on the sort.
+        std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) {
+            if (x.cost != y.cost) return x.cost < y.cost;
+            if (x.target != y.target) return x.target < y.target;
+            return x.detection < y.detection;
+        });
+        for (const Pair& pair : pairs) {
+            if (targetTaken_[static_cast<std::size_t>(pair.target)] ||
+                detectionTaken_[static_cast<std::size_t>(pair.detection)]) {
+                continue;
+            }
+            targetTaken_[static_cast<std::size_t>(pair.target)] = 1;
+            detectionTaken_[static_cast<std::size_t>(pair.detection)] = 1;
+            Target& tg = targets[static_cast<std::size_t>(pair.target)];
+            const Detection& d = detections[static_cast<std::size_t>(pair.detection)];
+            const float oldCx = tg.cx;
+            const float oldCy = tg.cy;
+            tg.x0 += (d.x0 - tg.x0) * a;
+            tg.y0 += (d.y0 - tg.y0) * a;
+            tg.x1 += (d.x1 - tg.x1) * a;
+            tg.y1 += (d.y1 - tg.y1) * a;
+            tg.cx += (d.cx - tg.cx) * a;
+            tg.cy += (d.cy - tg.cy) * a;
+            tg.area += (d.area - tg.area) * a;
+            if (t > 0.0001f) {
+                tg.vx += ((tg.cx - oldCx) / t - tg.vx) * 0.3f;
+                tg.vy += ((tg.cy - oldCy) / t - tg.vy) * 0.3f;
+            }
+            tg.age += t;
+            tg.lost = 0.0f;
+            tg.presence = std::min(tg.presence + 5.0f * t, 1.0f);
         }
-        targetTaken_[static_cast<std::size_t>(pair.target)] = 1;
-        detectionTaken_[static_cast<std::size_t>(pair.detection)] = 1;
-        Target& tg = targets[static_cast<std::size_t>(pair.target)];
-        const Detection& d = detections[static_cast<std::size_t>(pair.detection)];
-        const float oldCx = tg.cx;
-        const float oldCy = tg.cy;
-        tg.x0 += (d.x0 - tg.x0) * a;
-        tg.y0 += (d.y0 - tg.y0) * a;
-        tg.x1 += (d.x1 - tg.x1) * a;
-        tg.y1 += (d.y1 - tg.y1) * a;
-        tg.cx += (d.cx - tg.cx) * a;
-        tg.cy += (d.cy - tg.cy) * a;
-        tg.area += (d.area - tg.area) * a;
-        if (t > 0.0001f) {
-            tg.vx += ((tg.cx - oldCx) / t - tg.vx) * 0.3f;
-            tg.vy += ((tg.cy - oldCy) / t - tg.vy) * 0.3f;
-        }
-        tg.age += t;
-        tg.lost = 0.0f;
-        tg.presence = std::min(tg.presence + 5.0f * t, 1.0f);
-    }
+    };
+    assign(overlapPairs_);
+    distancePairs_.erase(std::remove_if(distancePairs_.begin(), distancePairs_.end(),
+                                        [this](const Pair& p) {
+                                            return targetTaken_[static_cast<std::size_t>(p.target)] ||
+                                                   detectionTaken_[static_cast<std::size_t>(p.detection)];
+                                        }),
+                         distancePairs_.end());
+    assign(distancePairs_);
 
     const float lostTimeout = settings.lostTimeout;
     for (std::size_t ti = 0; ti < targetCount; ++ti) {

@@ -32,7 +32,8 @@ public:
 
 private:
     std::uint32_t nextTargetId_ = 1;
-    std::vector<Pair> pairs_;
+    std::vector<Pair> overlapPairs_;
+    std::vector<Pair> distancePairs_;
     std::vector<std::uint8_t> targetTaken_;
     std::vector<std::uint8_t> detectionTaken_;
 };
