@@ -22,6 +22,7 @@ void* operator new(std::size_t size) {
     throw std::bad_alloc();
 }
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 TEST(SteadyState, OneResultMakesNoHeapAllocationOnceWarm) {
     // 160 x 160 cells, 16 textured bright blocks on a textured dark ground, alternating by one
