@@ -16,6 +16,11 @@ std::atomic<bool> countAllocations{false};
 std::atomic<int> allocations{0};
 }  // namespace
 
+// GCC takes the malloc/free pair inside replaced operators for a new/free mismatch.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 void* operator new(std::size_t size) {
     if (countAllocations.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;
