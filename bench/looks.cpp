@@ -1,0 +1,125 @@
+// GPU cost of the look passes: one composite draw per look and one ink feedback step, finished
+// with glFinish so the time includes the GPU work (Mesa llvmpipe on the test machine).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "gl/GlState.h"
+#include "looks/CompositePass.h"
+#include "looks/InkPass.h"
+#include "looks/LookPreset.h"
+#include "tests/support/HeadlessGL.h"
+
+namespace {
+
+GLuint flatTexture(int w, int h, GLenum internalFormat, GLenum format, int channels, std::uint8_t value) {
+    std::vector<std::uint8_t> bytes(static_cast<size_t>(w) * h * channels, value);
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, w, h, 0, format, GL_UNSIGNED_BYTE, bytes.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return tex;
+}
+
+// Args: look, output width, output height.
+void compositePass(benchmark::State& state) {
+    if (!testgl::sharedContext()) {
+        state.SkipWithError("no headless GL context");
+        return;
+    }
+    const int w = static_cast<int>(state.range(1));
+    const int h = static_cast<int>(state.range(2));
+    testgl::Framebuffer fb;
+    fb.create(w, h);
+    GLuint vao = 0;
+    ensureVertexArray(vao);
+    CompositePass pass;
+    pass.build();
+    GLuint input = flatTexture(w, h, GL_RGBA8, GL_RGBA, 4, 128);
+    GLuint mask = flatTexture(160, 90, GL_R8, GL_RED, 1, 200);
+
+    CompositeFrame f;
+    f.inputTexture = input;
+    f.bgTexture = mask;
+    f.maskTexture = mask;
+    f.gridWidth = 160;
+    f.gridHeight = 90;
+    f.width = w;
+    f.height = h;
+    f.look = static_cast<int>(state.range(0));
+    f.detectMode = 1;
+    f.main[0] = f.main[1] = f.main[2] = 1.0f;
+    glBindFramebuffer(GL_FRAMEBUFFER, fb.fbo);
+    glViewport(0, 0, w, h);
+    // One untimed draw: the driver compiles the program's machine code on first use.
+    pass.begin(f);
+    glBindVertexArray(vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glFinish();
+    for (auto _ : state) {
+        pass.begin(f);
+        glBindVertexArray(vao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+        pass.end();
+        glFinish();
+    }
+    state.SetLabel(kLookPresets[f.look].name);
+    glUseProgram(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteTextures(1, &input);
+    glDeleteTextures(1, &mask);
+    pass.release();
+    deleteVertexArray(vao);
+    fb.release();
+}
+BENCHMARK(compositePass)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {960}, {540}})
+    ->Args({3, 1920, 1080})
+    ->Args({5, 1920, 1080})
+    ->Unit(benchmark::kMillisecond);
+
+// Args: output width, output height (the ink image is half of it).
+void inkPass(benchmark::State& state) {
+    if (!testgl::sharedContext()) {
+        state.SkipWithError("no headless GL context");
+        return;
+    }
+    const int w = static_cast<int>(state.range(0));
+    const int h = static_cast<int>(state.range(1));
+    GLuint vao = 0;
+    ensureVertexArray(vao);
+    InkPass pass;
+    pass.build();
+    GLuint input = flatTexture(w, h, GL_RGBA8, GL_RGBA, 4, 128);
+    GLuint mask = flatTexture(160, 90, GL_R8, GL_RED, 1, 200);
+    InkFrame f;
+    f.inputTexture = input;
+    f.bgTexture = mask;
+    f.maskTexture = mask;
+    f.outputWidth = w;
+    f.outputHeight = h;
+    f.dt = 1.0f / 60.0f;
+    f.detectMode = 1;
+    f.vertexArray = vao;
+    for (auto _ : state) {
+        pass.run(f);
+        glFinish();
+        f.elapsedTime += f.dt;
+    }
+    glDeleteTextures(1, &input);
+    glDeleteTextures(1, &mask);
+    pass.release();
+    deleteVertexArray(vao);
+}
+BENCHMARK(inkPass)->Args({960, 540})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
