@@ -49,11 +49,12 @@ inline void and3(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_
 
 // Number of non-zero cells of a 0/255 mask.
 inline int countSet(const std::uint8_t* cells, int count) {
-    int bits = 0;
+    int set = 0;
     int i = 0;
-    for (; i + 8 <= count; i += 8) bits += __builtin_popcountll(load8(cells + i));
-    for (; i < count; ++i) bits += cells[i] ? 8 : 0;
-    return bits / 8;
+    // One bit per byte, then a multiply adds the eight bits into the top byte.
+    for (; i + 8 <= count; i += 8) set += static_cast<int>(((load8(cells + i) >> 7) & 0x0101010101010101ull) * 0x0101010101010101ull >> 56);
+    for (; i < count; ++i) set += cells[i] >> 7;
+    return set;
 }
 
 }  // namespace byterows

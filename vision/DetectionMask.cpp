@@ -72,7 +72,8 @@ void DetectionMask::build(const std::uint8_t* cellData, const std::uint8_t* back
                           int detectMode, float threshold) {
     if (!cellData || !background || gw <= 0 || gh <= 0) return;
     const int n = gw * gh;
-    const CellStatistics stats = cellStatistics(cellData, background, n);
+    // The statistics only serve the "Auto" choice.
+    const CellStatistics stats = detectMode == 0 ? cellStatistics(cellData, background, n) : CellStatistics{};
     const RuleChoice choice = chooseRule(detectMode, threshold, stats, n);
     activeMode_ = choice.rule;
     activeThreshold_ = choice.threshold;

@@ -38,7 +38,8 @@ float FeaturePoints::scoreCells(const PointFrame& f) {
     const int gw = f.gridWidth;
     const int gh = f.gridHeight;
     const std::size_t n = static_cast<std::size_t>(gw) * static_cast<std::size_t>(gh);
-    scores_.assign(n, 0.0f);
+    scores_.resize(n);
+    std::memset(scores_.data(), 0, n * sizeof(float));  // all-zero bits are 0.0f
     scoredCells_.clear();
     if (gw < 3 || gh < 3) return 0.0f;
 
