@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Remakes the README pictures in docs/ from OpenCV's vtest.avi (fetched into .cache/ by
+# scripts/render-demo.sh). Usage: docs/make-pictures.sh [path/to/sentrylume-render]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+render="${1:-$root/build-release/tools/render/sentrylume-render}"
+clip="$root/.cache/vtest.avi"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# The contact sheet, scaled down to stay well under 1 MB.
+"$render" -i "$clip" --contact-sheet "$root/docs/contact-sheet.png" --sheet-frame 120 --sheet-width 1120 -q
+
+# Single frames: the first 400 frames through two looks, three moments kept as JPEG.
+"$render" -i "$clip" -o "$work/cyber/" --frames 400 --set "Look=Cyber HUD" -q
+"$render" -i "$clip" -o "$work/thermal/" --frames 260 --set "Look=Thermal" --set "Label Mode=ID" -q
+ffmpeg -v error -y -i "$work/cyber/frame_000150.png" -q:v 3 "$root/docs/frame-cyber-hud.jpg"
+ffmpeg -v error -y -i "$work/cyber/frame_000400.png" -q:v 3 "$root/docs/frame-cyber-hud-2.jpg"
+ffmpeg -v error -y -i "$work/thermal/frame_000260.png" -q:v 3 "$root/docs/frame-thermal.jpg"
