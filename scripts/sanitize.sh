@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Sanitizer runs.
+#   asan: preset "asan" (ASan + UBSan, leak checking on) in build-asan; every ctest test except
+#         the long soak (the short soak runs, so instance life cycles are leak-checked too).
+#   tsan: preset "tsan" in build-tsan; the threaded tests: the text atlas with its glyph worker
+#         and two host threads driving two instances at once.
+#
+#   scripts/sanitize.sh            both
+#   scripts/sanitize.sh asan|tsan  one of them
+#
+# Environment: JOBS (build and test parallelism, default 2). Suppressions live in
+# tests/sanitizers/, each with its reason.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=${JOBS:-2}
+which=${1:-all}
+
+# The test executables a build directory defines (ctest runs exactly these).
+test_targets() {
+  cmake --build "$1" --target help | grep -oE '(^|\.\.\. )test_[A-Za-z0-9_]+' | sed 's/^\.\.\. //' | sort -u
+}
+
+run_asan() {
+  echo "== ASan+UBSan (build-asan)"
+  cmake --preset asan >/dev/null
+  # shellcheck disable=SC2046
+  cmake --build build-asan --parallel "$jobs" --target ORVEX_Sentrylume $(test_targets build-asan)
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1" \
+  LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0" \
+  UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 1500 -LE '^soak$'
+}
+
+run_tsan() {
+  echo "== TSan (build-tsan)"
+  cmake --preset tsan >/dev/null
+  cmake --build build-tsan --parallel "$jobs" --target ORVEX_Sentrylume test_text test_boundary
+  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp" \
+    ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" --timeout 900 -R '^(TextAtlas|HostThreads)\.'
+}
+
+case "$which" in
+  asan) run_asan ;;
+  tsan) run_tsan ;;
+  all) run_asan; run_tsan ;;
+  *) echo "usage: $0 [asan|tsan|all]" >&2; exit 2 ;;
+esac
