@@ -100,7 +100,10 @@ FFResult FxPlugin::ProcessOpenGL(ProcessOpenGLStruct* frame) {
     if (!frame || !glReady_) return FF_FAIL;
     input_.hostFBO = frame->HostFBO;
     input_.frameViewport = FrameViewport{viewport_.x, viewport_.y, viewport_.width, viewport_.height};
-    if (viewport_.width == 0 || viewport_.height == 0) return FF_FAIL;
+    // GL reads sizes as signed: a host's 0x80000000 or more would be a negative size, not a big one.
+    const std::uint32_t maxSize = 0x7FFFFFFFu;
+    if (viewport_.width == 0 || viewport_.height == 0 || viewport_.width > maxSize || viewport_.height > maxSize)
+        return FF_FAIL;
 
     input_.inputTexture = 0;
     input_.maxU = 1.0f;
