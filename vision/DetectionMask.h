@@ -35,7 +35,6 @@ public:
     float coverage() const { return coverage_; }
     int activeMode() const { return activeMode_; }
     float activeThreshold() const { return activeThreshold_; }
-    void setActiveMode(int mode) { activeMode_ = mode; }
 
 private:
     void markCells(const std::uint8_t* cellData, const std::uint8_t* background, int gw, int gh, int rule,

@@ -11,25 +11,54 @@
 #include "tests/vision/CellGrid.h"
 #include "vision/DetectionChain.h"
 
+// Sanitizers bring their own allocator and check that every block is freed by the matching
+// operator; the count is taken only in plain builds.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SENTRYLUME_COUNT_ALLOCATIONS 0
+#else
+#define SENTRYLUME_COUNT_ALLOCATIONS 1
+#endif
+
 namespace {
-std::atomic<bool> countAllocations{false};
+thread_local bool countAllocations = false;  // only this thread's allocations count (GL driver threads may run)
 std::atomic<int> allocations{0};
 }  // namespace
 
+#if SENTRYLUME_COUNT_ALLOCATIONS
 // GCC takes the malloc/free pair inside replaced operators for a new/free mismatch.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
 
+// Every plain form is replaced, so whatever the GL driver allocates in this process is freed by
+// the same allocator.
+namespace {
+void* countedAlloc(std::size_t size) noexcept {
+    if (countAllocations) allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+}  // namespace
+
 void* operator new(std::size_t size) {
-    if (countAllocations.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
+    if (void* p = countedAlloc(size)) return p;
     throw std::bad_alloc();
 }
+void* operator new[](std::size_t size) {
+    if (void* p = countedAlloc(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc(size); }
 void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#endif
 
 TEST(SteadyState, OneResultMakesNoHeapAllocationOnceWarm) {
+    if (!SENTRYLUME_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocation counting is off under sanitizers";
     // 160 x 160 cells, 16 textured bright blocks on a textured dark ground, alternating by one
     // cell so that the tracker and points really move.
     auto scene = [](int shift) {
