@@ -1,0 +1,15 @@
+// Marks the time spent inside the effect's entry point, so the counters in this suite see only
+// what the plugin itself does and not the host code around it (scene uploads, readbacks, setup).
+#pragma once
+#include "ffgl/FFGL.h"
+
+namespace perf {
+
+// True on the calling thread while a call made through scopedPlugMain is running.
+bool insidePlugin();
+
+// The linked-in plugMain, with the calling thread marked for the duration of the call. Given to
+// FfglHost::attach in place of plugMain itself.
+FFMixed scopedPlugMain(FFUInt32 functionCode, FFMixed input, FFInstanceID instance);
+
+}  // namespace perf

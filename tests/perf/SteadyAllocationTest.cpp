@@ -1,0 +1,107 @@
+// Heap allocations in steady-state frames (AllocationCounter.h): with a fixed picture and fixed
+// parameters the effect's own code soon allocates nothing at all per frame. Allocations made
+// inside the GL driver are counted apart and only reported.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "gl/GL.h"
+#include "tests/perf/AllocationCounter.h"
+#include "tests/perf/EffectRig.h"
+#include "tests/perf/FullHud.h"
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 360;
+constexpr int kFirstWarmupFrames = 30;  // glyphs rendered by the worker and uploaded
+constexpr int kQuietFrames = 20;        // consecutive frames without an allocation of ours
+constexpr int kMaxFrames = 240;
+
+struct SteadyRun {
+    bool steady = false;
+    int framesBefore = 0;        // frames that still allocated or preceded them
+    std::size_t driverPerFrame = 0;  // GL driver allocations per quiet frame
+    std::string lastStacks;      // where the last allocating frame allocated
+};
+
+class SteadyAllocationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!perf::AllocationCounter::available()) GTEST_SKIP() << "the sanitizer owns the allocator";
+        perf::AllocationCounter::prime();
+        std::string error;
+        ASSERT_TRUE(rig_.open(kWidth, kHeight, error)) << error;
+        for (int i = 0; i < kFirstWarmupFrames; ++i) {
+            rig_.frame(false);
+            glFinish();
+        }
+    }
+
+    // A fixed picture, frame after frame, until kQuietFrames frames in a row allocate nothing in
+    // the effect's own code. Caches that fill on first sight (glyphs, kerning pairs of the
+    // time-dependent status text) stop allocating after a while; an allocation made every frame
+    // never lets the run become steady.
+    SteadyRun runUntilSteady() {
+        SteadyRun run;
+        int quiet = 0;
+        std::size_t driver = 0;
+        for (int frame = 1; frame <= kMaxFrames; ++frame) {
+            perf::AllocationCounter::start();
+            rig_.frame(false);
+            const perf::AllocationTally t = perf::AllocationCounter::stop();
+            glFinish();
+            if (t.ours == 0) {
+                ++quiet;
+                driver += t.driver;
+            } else {
+                quiet = 0;
+                driver = 0;
+                run.lastStacks = "frame " + std::to_string(frame) + ", " + std::to_string(t.ours) +
+                                 " allocations:\n" + perf::AllocationCounter::describeOurs();
+            }
+            if (quiet == kQuietFrames) {
+                run.steady = true;
+                run.framesBefore = frame - kQuietFrames;
+                run.driverPerFrame = driver / kQuietFrames;
+                return run;
+            }
+        }
+        run.framesBefore = kMaxFrames;
+        return run;
+    }
+
+    perf::EffectRig rig_;
+};
+
+TEST_F(SteadyAllocationTest, NoLookAllocatesInASteadyFrame) {
+    for (int look = 0; look < perf::kLookCount; ++look) {
+        ASSERT_TRUE(perf::selectLook(rig_.host(), rig_.instance(), look));
+        const SteadyRun run = runUntilSteady();
+        EXPECT_TRUE(run.steady) << perf::kLookNames[look] << ": still allocating after " << kMaxFrames
+                                << " frames; last: " << run.lastStacks;
+        std::printf("[ allocs   ] %-13s steady after %d frames; then 0 of ours and %zu in the GL driver per frame\n",
+                    perf::kLookNames[look], run.framesBefore, run.driverPerFrame);
+    }
+}
+
+// Simulated targets move every frame, so boxes, labels, links and points change continuously
+// while the set of targets stays the same; every label mode formats its text each frame.
+TEST_F(SteadyAllocationTest, MovingSimulatedTargetsWithTheDensestHudAllocateNothing) {
+    const ffglhost::FfglHost& host = rig_.host();
+    ASSERT_TRUE(host.setOption(rig_.instance(), "Detect", "Simulated"));
+    ASSERT_TRUE(host.setFloat(rig_.instance(), std::string("Max Targets"), 48.0f));
+    ASSERT_TRUE(host.setFloat(rig_.instance(), std::string("Point Count"), 400.0f));
+    ASSERT_TRUE(perf::selectLook(host, rig_.instance(), 5));
+    for (const char* mode : {"Class", "ID", "Custom", "Confidence", "Coordinates", "Hex"}) {
+        ASSERT_TRUE(host.setOption(rig_.instance(), "Label Mode", mode));
+        const SteadyRun run = runUntilSteady();
+        EXPECT_TRUE(run.steady) << "label mode " << mode << ": still allocating after " << kMaxFrames
+                                << " frames; last: " << run.lastStacks;
+        std::printf("[ allocs   ] Simulated, %-11s steady after %d frames; then 0 of ours and %zu in the GL driver per frame\n",
+                    mode, run.framesBefore, run.driverPerFrame);
+    }
+}
+
+}  // namespace
