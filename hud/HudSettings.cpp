@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "looks/CountLimits.h"
+
 namespace {
 
 float finiteOr0(float v)
@@ -57,8 +59,7 @@ HudSettings resolveHudSettings(const HudFrameInput& input, const HudParamSource&
 
     s.linkMode = hudread::integer(raw(HudParam::LinkMode));
     s.linkShape = hudread::lookOrCode(raw(HudParam::LinkShape), look.linkShape);
-    const std::int32_t k = hudread::integer(raw(HudParam::LinksPerTarget));
-    s.linksPerTarget = k < 1 ? 1 : (k > 6 ? 6 : k);
+    s.linksPerTarget = clampLinksPerTarget(hudread::integer(raw(HudParam::LinksPerTarget)));
     s.maxDistance = raw(HudParam::MaxDistance);
     s.linkOpacity = raw(HudParam::LinkOpacity);
     s.dataPulses = hudread::boolean(raw(HudParam::DataPulses));
