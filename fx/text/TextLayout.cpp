@@ -4,16 +4,6 @@
 #include <cmath>
 
 namespace fx {
-namespace {
-
-struct PlacedGlyph {
-    GlyphInfo info;
-    float penX;
-    char32_t codePoint;
-};
-
-}  // namespace
-
 void layoutText(TextAtlas& atlas, int faceIndex, const std::u32string& text, float size, float tracking,
                 float lineSpacing, TextLayout& out) {
     out.quads.clear();
@@ -27,54 +17,38 @@ void layoutText(TextAtlas& atlas, int faceIndex, const std::u32string& text, flo
     const float ascentPx = face->ascent() * size;
     const float lineHeight = (face->ascent() + face->descent() + face->lineGap()) * size * lineSpacing;
 
-    // Glyphs of all lines in order; lineStarts marks where each line begins.
-    std::vector<PlacedGlyph> placed;
-    std::vector<std::size_t> lineStarts{0};
-    placed.reserve(text.size());
+    // One pass: a line's baseline is known when it starts, and its width is where its last
+    // non-space glyph ends. No scratch lists, so laying out every label each frame allocates
+    // nothing once out.quads has grown to size.
+    std::size_t lines = 1;
+    float baseline = ascentPx;
     float penX = 0.0f;
+    float lineWidth = 0.0f;
     bool hasPrevious = false;
     GlyphInfo previous;
-    auto finishLine = [&]() {
-        float width = 0.0f;
-        for (std::size_t i = placed.size(); i > lineStarts.back(); --i) {
-            const PlacedGlyph& g = placed[i - 1];
-            if (g.codePoint != U' ' && g.codePoint != U'\u00A0') {
-                width = g.penX + g.info.advance * size;
-                break;
-            }
-        }
-        out.width = std::max(out.width, width);
-    };
     for (char32_t c : text) {
         if (c == U'\r') continue;
         if (c == U'\n') {
-            finishLine();
-            lineStarts.push_back(placed.size());
+            out.width = std::max(out.width, lineWidth);
+            baseline = ascentPx + float(lines) * lineHeight;
+            ++lines;
             penX = 0.0f;
+            lineWidth = 0.0f;
             hasPrevious = false;
             continue;
         }
         const GlyphInfo info = atlas.requestGlyph(faceIndex, std::uint32_t(c), true);
         if (hasPrevious) penX += atlas.kerning(previous, info) * size;
-        placed.push_back({info, penX, c});
+        if (c != U' ' && c != U'\u00A0') lineWidth = penX + info.advance * size;
+        if (info.ready && !info.empty)
+            out.quads.push_back({penX + size * info.x0, baseline + size * info.y0, penX + size * info.x1,
+                                 baseline + size * info.y1, info.u0, info.v0, info.u1, info.v1, baseline});
         penX += info.advance * size + tracking * size;
         previous = info;
         hasPrevious = true;
     }
-    finishLine();
-
-    const std::size_t lines = lineStarts.size();
+    out.width = std::max(out.width, lineWidth);
     out.height = float(lines - 1) * lineHeight + (face->ascent() + face->descent()) * size;
-    for (std::size_t line = 0; line < lines; ++line) {
-        const float baseline = float(line) * lineHeight + ascentPx;
-        const std::size_t end = line + 1 < lines ? lineStarts[line + 1] : placed.size();
-        for (std::size_t i = lineStarts[line]; i < end; ++i) {
-            const PlacedGlyph& g = placed[i];
-            if (!g.info.ready || g.info.empty) continue;
-            out.quads.push_back({g.penX + size * g.info.x0, baseline + size * g.info.y0, g.penX + size * g.info.x1,
-                                 baseline + size * g.info.y1, g.info.u0, g.info.v0, g.info.u1, g.info.v1, baseline});
-        }
-    }
 }
 
 TextLayout layoutText(TextAtlas& atlas, int face, const std::u32string& text, float size, float tracking,
