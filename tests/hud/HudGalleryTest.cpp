@@ -2,6 +2,7 @@
 // to a folder, the last frame of each look is also written there as a PNG for people to judge.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -13,14 +14,24 @@ namespace {
 
 using namespace hudpipe;
 
-// Four subjects of different shapes (upright, wide, square) crossing a 480 x 270 frame.
+// Four subjects of different shapes (upright, wide, square) entering a 480 x 270 frame from its
+// edges, so the learned background starts empty.
 MovingScene galleryScene()
 {
     return MovingScene(480, 270,
-                       {{40, 120, 1.2f, 0.0f, 40, 70, 240, 230, 220},
-                        {330, 40, -1.0f, 0.4f, 80, 40, 220, 200, 120},
-                        {250, 170, 0.6f, -0.5f, 45, 45, 200, 235, 250},
-                        {400, 150, -1.4f, 0.0f, 30, 60, 250, 210, 200}});
+                       {{-40, 120, 2.0f, 0.0f, 40, 70, 240, 230, 220},
+                        {480, 40, -1.6f, 0.2f, 80, 40, 220, 200, 120},
+                        {250, 270, 0.5f, -1.5f, 45, 45, 200, 235, 250},
+                        {520, 172, -2.2f, 0.0f, 30, 60, 250, 210, 200}});
+}
+
+// "Cyber HUD" -> "cyber-hud".
+std::string fileStem(const char* look)
+{
+    std::string s;
+    for (const char* c = look; *c; ++c)
+        s += *c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    return s;
 }
 
 // Mid-beat at 120 BPM, so boxes show their own colour rather than the beat tint.
@@ -53,7 +64,7 @@ TEST(HudGallery, EveryLookDrawsTheFullHudOverTheMovingScene)
         EXPECT_NE(mark.r + mark.g + mark.b, floor.r + floor.g + floor.b);
 
         if (folder) {
-            const std::string name = std::string(folder) + "/" + std::to_string(look) + "-" + kLookNames[look] + ".png";
+            const std::string name = std::string(folder) + "/" + std::to_string(look) + "-" + fileStem(kLookNames[look]) + ".png";
             EXPECT_TRUE(pngwriter::writeBottomUp(name, scene.width(), scene.height(), pixels)) << name;
         }
     }
