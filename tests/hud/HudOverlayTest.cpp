@@ -40,6 +40,14 @@ void* operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
+// The nothrow form too (the GL driver's compiler uses it), so every block freed by the delete
+// below came from malloc; otherwise the sanitizer's own nothrow new meets free.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (gCountAllocations.load(std::memory_order_relaxed))
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
 void operator delete(void* p) noexcept
 {
     std::free(p);
