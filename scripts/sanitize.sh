@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sanitizer runs.
 #   asan: preset "asan" (ASan + UBSan, leak checking on) in build-asan; every ctest test except
-#         the long soak (the short soak runs, so instance life cycles are leak-checked too).
+#         the long soak and the tools' suite (the preset builds no tools); the short soak runs,
+#         so instance life cycles are leak-checked too.
 #   tsan: preset "tsan" in build-tsan; the threaded tests: the text atlas with its glyph worker
 #         and two host threads driving two instances at once.
 #
@@ -24,12 +25,13 @@ test_targets() {
 run_asan() {
   echo "== ASan+UBSan (build-asan)"
   cmake --preset asan >/dev/null
+  # The preset leaves the command-line tools out, so their suite (label "tools") is skipped.
   # shellcheck disable=SC2046
-  cmake --build build-asan --parallel "$jobs" --target ORVEX_Sentrylume $(test_targets build-asan)
+  cmake --build build-asan --parallel "$jobs" --target ORVEX_Sentrylume $(test_targets build-asan | grep -vx test_tools)
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1" \
   LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 1500 -LE '^soak$'
+    ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 1500 -LE '^(soak|tools)$' -E '_NOT_BUILT$'
 }
 
 run_tsan() {
