@@ -4,6 +4,9 @@
 // plain passthrough (one textured full-screen triangle with a trivial program) over the same
 // upload; each look reports its median frame time and its ratio to that floor.
 //
+// Each look also runs with every HUD element "Off" (".../HUD off") to tell the picture's cost from
+// the HUD's.
+//
 // Counters: frame_ms (median upload + process + finish), plugin_ms (median time inside the
 // plugin's process call, CPU work plus GL submission), x_floor (frame_ms over the floor's frame_ms
 // at the same size, measured earlier in the same run).
@@ -182,7 +185,7 @@ void BM_PassthroughFloor(benchmark::State& state, int w, int h) {
     reportMedians(state, h, frames, {}, true);
 }
 
-void BM_LookFrame(benchmark::State& state, int w, int h, int look) {
+void BM_LookFrame(benchmark::State& state, int w, int h, int look, bool hud) {
     std::string error;
     ffglhost::FfglHost* plugin = loadedHost(error);
     if (!testgl::sharedContext() || !plugin) {
@@ -195,7 +198,8 @@ void BM_LookFrame(benchmark::State& state, int w, int h, int look) {
         state.SkipWithError("instantiate failed");
         return;
     }
-    if (!perf::applyFullHud(*plugin, instance) || !perf::selectLook(*plugin, instance, look)) {
+    if (!(hud ? perf::applyFullHud(*plugin, instance) : perf::applyNoHud(*plugin, instance)) ||
+        !perf::selectLook(*plugin, instance, look)) {
         plugin->deinstantiate(instance);
         state.SkipWithError("a HUD toggle or look label is unknown to the plugin");
         return;
@@ -229,6 +233,11 @@ void BM_LookFrame(benchmark::State& state, int w, int h, int look) {
     reportMedians(state, h, frames, inPlugin, false);
 }
 
+// The same frames with every HUD element "Off": the look's own cost, to split a look's ratio into
+// picture and HUD.
+void BM_LookWithoutHud(benchmark::State& state, int w, int h, int look) { BM_LookFrame(state, w, h, look, false); }
+void BM_LookWithFullHud(benchmark::State& state, int w, int h, int look) { BM_LookFrame(state, w, h, look, true); }
+
 void registerFrameBenchmarks() {
     const int sizes[][2] = {{1280, 720}, {1920, 1080}};
     for (const auto& size : sizes) {
@@ -239,8 +248,14 @@ void registerFrameBenchmarks() {
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
         for (int look = 0; look < perf::kLookCount; ++look)
-            benchmark::RegisterBenchmark(("Frame/" + res + "/" + perf::kLookNames[look]).c_str(), BM_LookFrame, w, h,
-                                         look)
+            benchmark::RegisterBenchmark(("Frame/" + res + "/" + perf::kLookNames[look]).c_str(), BM_LookWithFullHud,
+                                         w, h, look)
+                ->Iterations(kTimedFrames)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        for (int look = 0; look < perf::kLookCount; ++look)
+            benchmark::RegisterBenchmark(("Frame/" + res + "/" + perf::kLookNames[look] + "/HUD off").c_str(),
+                                         BM_LookWithoutHud, w, h, look)
                 ->Iterations(kTimedFrames)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);

@@ -18,6 +18,13 @@ inline bool applyFullHud(const ffglhost::FfglHost& host, FFInstanceID instance) 
     return ok;
 }
 
+// Every element toggle "Off": the look's picture alone.
+inline bool applyNoHud(const ffglhost::FfglHost& host, FFInstanceID instance) {
+    bool ok = true;
+    for (const char* toggle : kHudToggles) ok = host.setOption(instance, toggle, "Off") && ok;
+    return ok;
+}
+
 inline bool selectLook(const ffglhost::FfglHost& host, FFInstanceID instance, int look) {
     return host.setOption(instance, "Look", kLookNames[look]);
 }
