@@ -206,6 +206,7 @@ TEST_F(Soak, FramesWithChangingValuesSizesInputsAndASecondInstance) {
     const int warmUpEnd = p.frames / 5;
     std::size_t rssWarm = 0, rssPeak = 0, rssStart = soak::residentBytes();
     int framesRun = 0, peakThreads = soak::threadCount(), instancesMade = 1;
+    std::string rssTrail;  // MiB every tenth of the run
     double barPhase = 0.0;
 
     for (int f = 0; f < p.frames; ++f) {
@@ -252,6 +253,7 @@ TEST_F(Soak, FramesWithChangingValuesSizesInputsAndASecondInstance) {
                 glFinish();
                 rssWarm = soak::residentBytes();
             }
+            if (f > 0 && f % (std::max(p.frames / 10, 50) / 50 * 50) == 0) rssTrail += " " + std::to_string(rss >> 20);
         }
         if (::testing::Test::HasFatalFailure()) return;
     }
@@ -270,6 +272,7 @@ TEST_F(Soak, FramesWithChangingValuesSizesInputsAndASecondInstance) {
                 "end %.1f MiB, peak %.1f MiB\n",
                 framesRun, instancesMade, rssStart / soak::kMiB, rssWarm / soak::kMiB, rssEnd / soak::kMiB,
                 rssPeak / soak::kMiB);
+    std::printf("[soak] RSS trail (MiB):%s\n", rssTrail.c_str());
     std::printf("[soak] GL objects %zu created, %zu deleted, %zu left: %s\n", gl.created, gl.deleted, gl.alive,
                 soak::GlObjectCensus::report().c_str());
     std::printf("[soak] threads: %d before, peak %d, %d after teardown; atlas resets %d\n", baselineThreads_,
