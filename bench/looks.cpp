@@ -2,9 +2,6 @@
 // with glFinish so the time includes the GPU work (Mesa llvmpipe on the test machine).
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
-#include <vector>
-
 #include "gl/GlState.h"
 #include "looks/CompositePass.h"
 #include "looks/InkPass.h"
@@ -12,20 +9,6 @@
 #include "tests/support/HeadlessGL.h"
 
 namespace {
-
-GLuint flatTexture(int w, int h, GLenum internalFormat, GLenum format, int channels, std::uint8_t value) {
-    std::vector<std::uint8_t> bytes(static_cast<size_t>(w) * h * channels, value);
-    GLuint tex = 0;
-    glGenTextures(1, &tex);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, w, h, 0, format, GL_UNSIGNED_BYTE, bytes.data());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return tex;
-}
 
 // Args: look, output width, output height.
 void compositePass(benchmark::State& state) {
@@ -41,8 +24,8 @@ void compositePass(benchmark::State& state) {
     ensureVertexArray(vao);
     CompositePass pass;
     pass.build();
-    GLuint input = flatTexture(w, h, GL_RGBA8, GL_RGBA, 4, 128);
-    GLuint mask = flatTexture(160, 90, GL_R8, GL_RED, 1, 200);
+    GLuint input = testgl::flatTexture(w, h, 128, 128, 128, 128);
+    GLuint mask = testgl::flatR8Texture(160, 90, 200);
 
     CompositeFrame f;
     f.inputTexture = input;
@@ -97,8 +80,8 @@ void inkPass(benchmark::State& state) {
     ensureVertexArray(vao);
     InkPass pass;
     pass.build();
-    GLuint input = flatTexture(w, h, GL_RGBA8, GL_RGBA, 4, 128);
-    GLuint mask = flatTexture(160, 90, GL_R8, GL_RED, 1, 200);
+    GLuint input = testgl::flatTexture(w, h, 128, 128, 128, 128);
+    GLuint mask = testgl::flatR8Texture(160, 90, 200);
     InkFrame f;
     f.inputTexture = input;
     f.bgTexture = mask;

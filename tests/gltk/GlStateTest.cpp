@@ -1,8 +1,8 @@
 #include <string>
 
 #include "gl/GlState.h"
-#include "tests/gltk/GlTestContext.h"
-#include "tests/gltk/LogCapture.h"
+#include "tests/support/GlTestFixture.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include "gl/RenderTarget.h"
 #include "gl/Texture2D.h"
-#include "tests/gltk/GlTestContext.h"
-#include "tests/gltk/LogCapture.h"
+#include "tests/support/GlTestFixture.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 

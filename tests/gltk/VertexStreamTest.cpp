@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "gl/VertexStream.h"
-#include "tests/gltk/GlTestContext.h"
+#include "tests/support/GlTestFixture.h"
 
 namespace {
 

@@ -4,13 +4,11 @@
 #include <cstdlib>
 
 #include "looks/LookPreset.h"
-#include "tests/gltk/GlTestContext.h"
 #include "tests/looks/LooksGL.h"
+#include "tests/support/GlTestFixture.h"
 
 namespace {
 
-using looktest::flatInput;
-using looktest::flatR8;
 using testgl::pixelTopDown;
 using testgl::Rgba;
 
@@ -22,9 +20,9 @@ protected:
     void SetUp() override {
         GlTest::SetUp();
         ASSERT_TRUE(rig_.setUp(kW, kH));
-        maskOff_ = flatR8(8, 6, 0);
-        maskOn_ = flatR8(8, 6, 255);
-        bg_ = flatR8(8, 6, 0);
+        maskOff_ = testgl::flatR8Texture(8, 6, 0);
+        maskOn_ = testgl::flatR8Texture(8, 6, 255);
+        bg_ = testgl::flatR8Texture(8, 6, 0);
     }
     void TearDown() override {
         for (GLuint* t : {&maskOff_, &maskOn_, &bg_, &input_}) looktest::deleteTexture(*t);
@@ -35,7 +33,7 @@ protected:
     // A frame over a flat input with the vision textures of an 8 x 6 grid.
     CompositeFrame frameWith(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
         looktest::deleteTexture(input_);
-        input_ = flatInput(kW, kH, r, g, b, a);
+        input_ = testgl::flatTexture(kW, kH, r, g, b, a);
         CompositeFrame f;
         f.inputTexture = input_;
         f.bgTexture = bg_;
@@ -239,7 +237,7 @@ TEST_F(CompositePassTest, InkTrailsIsPaperWithInkWhereTheInkImageIsSet) {
     EXPECT_GT(paper.r, 230);
     EXPECT_GT(paper.b, 225);
 
-    GLuint ink = flatR8(16, 16, 255);
+    GLuint ink = testgl::flatR8Texture(16, 16, 255);
     f.inkRan = true;
     f.inkTexture = ink;
     const Rgba inked = centre(rig_.draw(f));
@@ -293,7 +291,7 @@ TEST_F(CompositePassTest, DetectModesPickTheirSubjects) {
         f.look = 0;
         const int plain = centre(rig_.draw(f)).g;
 
-        GLuint bg = flatR8(8, 6, c.background);
+        GLuint bg = testgl::flatR8Texture(8, 6, c.background);
         f.detectMode = c.det;
         f.maskTexture = c.maskOn ? maskOn_ : maskOff_;
         f.bgTexture = bg;

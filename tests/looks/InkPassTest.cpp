@@ -6,8 +6,8 @@
 
 #include "gl/GlState.h"
 #include "looks/InkPass.h"
-#include "tests/gltk/GlTestContext.h"
 #include "tests/looks/LooksGL.h"
+#include "tests/support/GlTestFixture.h"
 
 namespace {
 
@@ -29,9 +29,9 @@ protected:
         GlTest::SetUp();
         ASSERT_TRUE(pass_.build());
         ensureVertexArray(vao_);
-        input_ = looktest::flatInput(8, 8, 128, 128, 128, 255);
-        maskOn_ = looktest::flatR8(8, 6, 255);
-        maskOff_ = looktest::flatR8(8, 6, 0);
+        input_ = testgl::flatTexture(8, 8, 128, 128, 128, 255);
+        maskOn_ = testgl::flatR8Texture(8, 6, 255);
+        maskOff_ = testgl::flatR8Texture(8, 6, 0);
         frame_.inputTexture = input_;
         frame_.maskTexture = maskOn_;
         frame_.bgTexture = maskOff_;
@@ -148,7 +148,7 @@ TEST_F(InkPassTest, AlphaModeFollowsTheInputAlphaAlone) {
     pass_.run(frame_);
     EXPECT_GT(mean(latestInk()), 0.35f);
 
-    GLuint clear = looktest::flatInput(8, 8, 0, 0, 0, 0);
+    GLuint clear = testgl::flatTexture(8, 8, 0, 0, 0, 0);
     pass_.dropTargets();
     frame_.inputTexture = clear;
     frame_.maskTexture = maskOn_;

@@ -1,4 +1,4 @@
-// Small GL helpers for the look pass tests: flat textures and one composite draw into a
+// Small GL helpers for the look pass tests: texture clean-up and one composite draw into a
 // stand-in host framebuffer.
 #pragma once
 #include <cstdint>
@@ -9,35 +9,6 @@
 #include "tests/support/HeadlessGL.h"
 
 namespace looktest {
-
-// A w x h RGBA8 texture of one premultiplied colour.
-inline GLuint flatInput(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
-    std::vector<std::uint8_t> rgba(static_cast<size_t>(w) * h * 4);
-    for (size_t i = 0; i < rgba.size(); i += 4) {
-        rgba[i] = r;
-        rgba[i + 1] = g;
-        rgba[i + 2] = b;
-        rgba[i + 3] = a;
-    }
-    return testgl::makeTexture(w, h, rgba);
-}
-
-// A w x h single-channel R8 texture (a stand-in for the vision mask or background).
-inline GLuint flatR8(int w, int h, std::uint8_t value) {
-    std::vector<std::uint8_t> bytes(static_cast<size_t>(w) * h, value);
-    GLuint tex = 0;
-    glGenTextures(1, &tex);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, bytes.data());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return tex;
-}
 
 inline void deleteTexture(GLuint& tex) {
     if (tex) glDeleteTextures(1, &tex);

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "plugin/Sentrylume.h"
-#include "tests/gltk/GlTestContext.h"
-#include "tests/gltk/LogCapture.h"
 #include "tests/looks/LooksGL.h"
+#include "tests/support/GlTestFixture.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ protected:
     }
     void setInput(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
         looktest::deleteTexture(input_);
-        input_ = looktest::flatInput(kW, kH, r, g, b, a);
+        input_ = testgl::flatTexture(kW, kH, r, g, b, a);
     }
     // One host frame; withInput false sends no input texture.
     std::vector<std::uint8_t> frame(Sentrylume& fx, bool withInput = true) {

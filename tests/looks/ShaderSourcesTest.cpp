@@ -12,8 +12,8 @@
 #include "looks/FullscreenSource.h"
 #include "looks/InkPass.h"
 #include "embedded/EmbeddedFile.h"
-#include "tests/gltk/GlTestContext.h"
-#include "tests/gltk/LogCapture.h"
+#include "tests/support/GlTestFixture.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 

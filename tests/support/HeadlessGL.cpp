@@ -125,7 +125,18 @@ std::vector<std::uint8_t> Framebuffer::read() const {
     return out;
 }
 
-GLuint makeTexture(int w, int h, const std::vector<std::uint8_t>& rgba, int hardwareW, int hardwareH) {
+namespace {
+
+void setLinearClamped() {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+}  // namespace
+
+GLuint makeTexture(int w, int h, const void* rgba, int hardwareW, int hardwareH) {
     int hw = hardwareW > w ? hardwareW : w;
     int hh = hardwareH > h ? hardwareH : h;
     GLuint tex = 0;
@@ -133,12 +144,45 @@ GLuint makeTexture(int w, int h, const std::vector<std::uint8_t>& rgba, int hard
     glBindTexture(GL_TEXTURE_2D, tex);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, hw, hh, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (!rgba.empty()) glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    if (rgba) glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    setLinearClamped();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return tex;
+}
+
+GLuint makeTexture(int w, int h, const std::vector<std::uint8_t>& rgba, int hardwareW, int hardwareH) {
+    return makeTexture(w, h, rgba.empty() ? nullptr : rgba.data(), hardwareW, hardwareH);
+}
+
+void uploadTexture(GLuint texture, int w, int h, const void* rgba) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+GLuint flatTexture(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+    std::vector<std::uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = r;
+        rgba[i + 1] = g;
+        rgba[i + 2] = b;
+        rgba[i + 3] = a;
+    }
+    return makeTexture(w, h, rgba);
+}
+
+GLuint flatR8Texture(int w, int h, std::uint8_t value) {
+    std::vector<std::uint8_t> bytes(static_cast<size_t>(w) * h, value);
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, bytes.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    setLinearClamped();
     glBindTexture(GL_TEXTURE_2D, 0);
     return tex;
 }

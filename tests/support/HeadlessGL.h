@@ -47,8 +47,17 @@ struct Framebuffer {
 };
 
 // A texture filled from RGBA bytes (rows bottom-up), optionally placed in the lower-left corner of
-// a larger allocation as hosts do with hardware textures.
+// a larger allocation as hosts do with hardware textures. Linear filtering, clamped to the edge.
+// A null or empty picture leaves the content undefined.
+GLuint makeTexture(int w, int h, const void* rgba, int hardwareW = 0, int hardwareH = 0);
 GLuint makeTexture(int w, int h, const std::vector<std::uint8_t>& rgba, int hardwareW = 0, int hardwareH = 0);
+// Replaces the w x h picture in the lower-left corner of a texture made by makeTexture, as a host
+// does with each decoded video frame.
+void uploadTexture(GLuint texture, int w, int h, const void* rgba);
+// A w x h RGBA8 texture of one (premultiplied) colour.
+GLuint flatTexture(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
+// A w x h single-channel R8 texture of one value, standing in for the vision mask or background.
+GLuint flatR8Texture(int w, int h, std::uint8_t value);
 
 // Pixel of an RGBA readback at (x, y) with y counted from the top of the picture.
 struct Rgba {

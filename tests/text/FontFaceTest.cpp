@@ -4,12 +4,12 @@
 
 #include "fx/text/EmbeddedFaces.h"
 #include "fx/text/FontFace.h"
-#include "tests/text/TextLogCapture.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
 TEST(EmbeddedFaces, BothLoadInRegistrationOrderWithTheirMetrics) {
-    TextLogCapture log;
+    LogCapture log;
     const std::vector<fx::FontFace> faces = fx::loadEmbeddedFaces();
     ASSERT_EQ(faces.size(), 2u);
     EXPECT_EQ(faces[0].name(), "Chakra Petch Medium");
@@ -74,7 +74,7 @@ TEST(FontFace, PairKerningComesFromGpos) {
 }
 
 TEST(FontFace, DataThatIsNoFontLogsAndStaysUnloaded) {
-    TextLogCapture log;
+    LogCapture log;
     const std::vector<unsigned char> junk(256, 0x5A);
     const unsigned char* embedded = nullptr;
     struct Case {

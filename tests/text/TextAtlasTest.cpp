@@ -6,8 +6,8 @@
 #include "fx/text/EmbeddedFaces.h"
 #include "fx/text/TextAtlas.h"
 #include "fx/text/Utf8.h"
+#include "tests/support/LogCapture.h"
 #include "tests/text/AtlasPolling.h"
-#include "tests/text/TextLogCapture.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ TEST(TextAtlas, GlyphsArriveFromTheWorkerAndArePacked) {
 }
 
 TEST(TextAtlas, AFaceThatFailedFallsBackToTheOthers) {
-    TextLogCapture log;
+    LogCapture log;
     std::vector<fx::FontFace> faces(1);
     faces[0].load("Missing Face", nullptr, 0);
     std::vector<fx::FontFace> embedded = fx::loadEmbeddedFaces();
@@ -175,7 +175,7 @@ TEST(TextAtlas, PriorityRequestsJumpTheQueue) {
 }
 
 TEST(TextAtlas, FillingTheAtlasLogsOnceAndStartsOver) {
-    TextLogCapture log;
+    LogCapture log;
     fx::TextAtlas atlas;
     ASSERT_TRUE(atlas.createWithoutGL(160));  // room for a handful of cells
     atlas.prewarm(0, U"ABCDEFGHIJKLMNOP");
@@ -195,7 +195,7 @@ TEST(TextAtlas, FillingTheAtlasLogsOnceAndStartsOver) {
 }
 
 TEST(TextAtlas, ACellLargerThanTheAtlasIsDrawnAsNothingInsteadOfResettingForever) {
-    TextLogCapture log;
+    LogCapture log;
     fx::TextAtlas atlas;
     ASSERT_TRUE(atlas.createWithoutGL(40));  // smaller than any glyph cell
     atlas.requestGlyph(0, 'A', true);

@@ -7,6 +7,7 @@
 
 #include "fx/text/TextLayout.h"
 #include "fx/text/TextRenderer.h"
+#include "tests/support/GlTestFixture.h"
 #include "tests/support/HeadlessGL.h"
 #include "tests/text/AtlasPolling.h"
 
@@ -42,23 +43,21 @@ struct Picture {
     }
 };
 
-class TextDrawTest : public ::testing::Test {
+class TextDrawTest : public GlTest {
 protected:
     void SetUp() override {
-        gl = testgl::sharedContext();
-        ASSERT_NE(gl, nullptr) << "no headless GL context";
-        while (glGetError() != GL_NO_ERROR) {
-        }
+        GlTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(atlas.create(1024));
         ASSERT_TRUE(renderer.create());
         target.create(kW, kH);
     }
     void TearDown() override {
-        if (!gl) return;
+        if (!testgl::sharedContext()) return;
         renderer.release();
         atlas.release();
         target.release();
-        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        GlTest::TearDown();
     }
     std::vector<fx::GlyphQuad> layout(const std::u32string& text, float size, float x, float y) {
         fx::layoutText(atlas, 0, text, size, 0.02f, 1.0f);
@@ -78,7 +77,6 @@ protected:
         return p;
     }
 
-    testgl::HeadlessGL* gl = nullptr;
     fx::TextAtlas atlas;
     fx::TextRenderer renderer;
     testgl::Framebuffer target;

@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "tests/support/GlTestFixture.h"
 #include "tests/vision/VisionGl.h"
 #include "vision/AnalysisPass.h"
 
@@ -18,16 +19,16 @@ const std::uint8_t* cell(const AnalysisPass& p, int c, int r) {
     return &p.cellData()[static_cast<std::size_t>((r * p.gridWidth() + c) * 4)];
 }
 
-class AnalysisPassTest : public VisionGlTest {
+class AnalysisPassTest : public GlTest {
 protected:
     void SetUp() override {
-        VisionGlTest::SetUp();
+        GlTest::SetUp();
         ASSERT_TRUE(pass.init());
     }
     void TearDown() override {
         pass.release();
         for (GLuint t : textures) glDeleteTextures(1, &t);
-        VisionGlTest::TearDown();
+        GlTest::TearDown();
     }
     GLuint texture(const Picture& p) {
         textures.push_back(p.makeTexture());

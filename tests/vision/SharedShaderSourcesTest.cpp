@@ -11,11 +11,11 @@
 
 #include "embedded/EmbeddedFile.h"
 #include "gl/ShaderProgram.h"
-#include "tests/vision/VisionGl.h"
+#include "tests/support/GlTestFixture.h"
 
 namespace {
 
-class SharedShaders : public VisionGlTest {
+class SharedShaders : public GlTest {
 protected:
     // Renders one full-screen triangle with the fragment body into a w x h RGBA32F target and
     // returns its pixels (rows bottom-up).

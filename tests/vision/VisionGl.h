@@ -1,26 +1,11 @@
-// Shared pieces of the vision GL tests: the headless context fixture and picture builders.
+// Picture builders shared by the vision GL tests.
 #pragma once
-#include <gtest/gtest.h>
-
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "tests/support/HeadlessGL.h"
-
-class VisionGlTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        testgl::HeadlessGL* gl = testgl::sharedContext();
-        ASSERT_NE(gl, nullptr) << "no headless GL context";
-        while (glGetError() != GL_NO_ERROR) {
-        }
-    }
-    void TearDown() override {
-        if (testgl::sharedContext()) {
-            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-        }
-    }
-};
 
 // An RGBA picture with rows top-down, turned into a GL texture (rows bottom-up) on demand.
 struct Picture {
@@ -49,14 +34,7 @@ struct Picture {
     }
     GLuint makeTexture() const { return testgl::makeTexture(width, height, bottomUp()); }
     // Replaces the content of a texture made by makeTexture() (same size).
-    void upload(GLuint texture) const {
-        const std::vector<std::uint8_t> rows = bottomUp();
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glBindTexture(GL_TEXTURE_2D, 0);
-    }
+    void upload(GLuint texture) const { testgl::uploadTexture(texture, width, height, bottomUp().data()); }
 };
 
 // Reads an R8 texture's level 0, rows bottom-up.

@@ -3,17 +3,18 @@
 #include <set>
 #include <vector>
 
+#include "tests/support/GlTestFixture.h"
 #include "tests/vision/VisionGl.h"
 #include "vision/VisionSystem.h"
 
 namespace {
 
-class VisionSystemTest : public VisionGlTest {
+class VisionSystemTest : public GlTest {
 protected:
     void TearDown() override {
         vision.release();
         for (GLuint t : textures) glDeleteTextures(1, &t);
-        VisionGlTest::TearDown();
+        GlTest::TearDown();
     }
     GLuint texture(const Picture& p) {
         textures.push_back(p.makeTexture());

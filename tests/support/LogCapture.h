@@ -1,4 +1,4 @@
-// Collects the plugin's log messages for a test by installing itself as the host log callback.
+// Collects the plugin's log messages for a test by standing in as the host's log callback.
 #pragma once
 #include <string>
 #include <vector>
@@ -16,6 +16,11 @@ public:
     LogCapture& operator=(const LogCapture&) = delete;
 
     const std::vector<std::string>& lines() const { return messages(); }
+    int count(const std::string& line) const {
+        int n = 0;
+        for (const std::string& m : messages()) n += m == line ? 1 : 0;
+        return n;
+    }
 
 private:
     static std::vector<std::string>& messages() {
