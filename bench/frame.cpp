@@ -22,6 +22,7 @@
 #include "gl/GL.h"
 #include "tests/perf/FullHud.h"
 #include "tests/perf/MovingScene.h"
+#include "tests/support/EffectOptions.h"
 #include "tests/support/HeadlessGL.h"
 #include "tools/host/FfglHost.h"
 
@@ -199,7 +200,7 @@ void BM_LookFrame(benchmark::State& state, int w, int h, int look, bool hud) {
         return;
     }
     if (!(hud ? perf::applyFullHud(*plugin, instance) : perf::applyNoHud(*plugin, instance)) ||
-        !perf::selectLook(*plugin, instance, look)) {
+        !testfx::selectLook(*plugin, instance, look)) {
         plugin->deinstantiate(instance);
         state.SkipWithError("a HUD toggle or look label is unknown to the plugin");
         return;
@@ -247,14 +248,14 @@ void registerFrameBenchmarks() {
             ->Iterations(kTimedFrames)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
-        for (int look = 0; look < perf::kLookCount; ++look)
-            benchmark::RegisterBenchmark(("Frame/" + res + "/" + perf::kLookNames[look]).c_str(), BM_LookWithFullHud,
+        for (int look = 0; look < testfx::kLookCount; ++look)
+            benchmark::RegisterBenchmark(("Frame/" + res + "/" + testfx::kLookNames[look]).c_str(), BM_LookWithFullHud,
                                          w, h, look)
                 ->Iterations(kTimedFrames)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
-        for (int look = 0; look < perf::kLookCount; ++look)
-            benchmark::RegisterBenchmark(("Frame/" + res + "/" + perf::kLookNames[look] + "/HUD off").c_str(),
+        for (int look = 0; look < testfx::kLookCount; ++look)
+            benchmark::RegisterBenchmark(("Frame/" + res + "/" + testfx::kLookNames[look] + "/HUD off").c_str(),
                                          BM_LookWithoutHud, w, h, look)
                 ->Iterations(kTimedFrames)
                 ->UseManualTime()

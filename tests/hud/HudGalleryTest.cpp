@@ -9,6 +9,7 @@
 
 #include "tests/hud/HudPipelineRig.h"
 #include "tests/hud/PngWriter.h"
+#include "tests/support/EffectOptions.h"
 
 namespace {
 
@@ -44,11 +45,11 @@ TEST(HudGallery, EveryLookDrawsTheFullHudOverTheMovingScene)
     const char* folder = std::getenv("SENTRYLUME_WRITE_GALLERY");
 
     for (int look = 0; look < 7; ++look) {
-        SCOPED_TRACE(kLookNames[look]);
+        SCOPED_TRACE(testfx::kLookNames[look]);
         MovingScene scene = galleryScene();
         EffectRun run(scene.width(), scene.height());
         ASSERT_TRUE(run.ready());
-        ASSERT_TRUE(run.option("Look", kLookNames[look]));
+        ASSERT_TRUE(run.option("Look", testfx::kLookNames[look]));
         ASSERT_TRUE(run.allToggles("On"));
         for (int f = 0; f < kFrames; ++f) {
             scene.paint(f);
@@ -64,7 +65,8 @@ TEST(HudGallery, EveryLookDrawsTheFullHudOverTheMovingScene)
         EXPECT_NE(mark.r + mark.g + mark.b, floor.r + floor.g + floor.b);
 
         if (folder) {
-            const std::string name = std::string(folder) + "/" + std::to_string(look) + "-" + fileStem(kLookNames[look]) + ".png";
+            const std::string name =
+                std::string(folder) + "/" + std::to_string(look) + "-" + fileStem(testfx::kLookNames[look]) + ".png";
             EXPECT_TRUE(pngwriter::writeBottomUp(name, scene.width(), scene.height(), pixels)) << name;
         }
     }

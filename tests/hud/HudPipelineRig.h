@@ -13,16 +13,11 @@
 #include "ffgl/InstanceRegistry.h"
 #include "fx/FxPlugin.h"
 #include "gl/GL.h"
+#include "tests/support/EffectOptions.h"
 #include "tests/support/HeadlessGL.h"
 #include "tools/host/FfglHost.h"
 
 namespace hudpipe {
-
-// Every on/off HUD element, by parameter name.
-inline constexpr const char* kHudToggles[] = {"Boxes",     "Labels", "Links",     "Points",   "Point Links",
-                                              "Scan Line", "Grid",   "Crosshair", "HUD Text", "Trails"};
-inline constexpr const char* kLookNames[] = {"Tracking Fog", "Night Vision", "Thermal", "Point Cloud",
-                                             "Ink Trails",   "Cyber HUD",    "Original"};
 
 // The linked-in effect behind one process-wide host, initialised once.
 inline ffglhost::FfglHost& host()
@@ -54,12 +49,6 @@ public:
         : width_(width), height_(height), movers_(std::move(movers)),
           pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
     {
-    }
-
-    // Two upright bright rectangles crossing a dark 640 x 360 frame toward each other.
-    static MovingScene twoRectangles()
-    {
-        return MovingScene(640, 360, {{100, 170, 1.5f, 0, 60, 90, 235, 235, 240}, {460, 90, -1.5f, 0, 60, 90, 235, 235, 240}});
     }
 
     int width() const { return width_; }
@@ -137,13 +126,7 @@ public:
 
     bool option(const std::string& name, const std::string& label) { return host().setOption(instance_, name, label); }
     bool value(const std::string& name, float v) { return host().setFloat(instance_, name, v); }
-    bool allToggles(const std::string& label)
-    {
-        bool ok = true;
-        for (const char* t : kHudToggles)
-            ok = option(t, label) && ok;
-        return ok;
-    }
+    bool allToggles(const std::string& label) { return testfx::setAllHudToggles(host(), instance_, label.c_str()); }
 
     // Processes one frame of `scene` (nullptr: no input texture) and advances the clock.
     FFUInt32 step(const MovingScene* scene)
@@ -172,22 +155,10 @@ public:
 private:
     void upload(const MovingScene& scene)
     {
-        if (!input_) {
-            glGenTextures(1, &input_);
-            glBindTexture(GL_TEXTURE_2D, input_);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, scene.width(), scene.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         scene.pixels().data());
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        } else {
-            glBindTexture(GL_TEXTURE_2D, input_);
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, scene.width(), scene.height(), GL_RGBA, GL_UNSIGNED_BYTE,
-                            scene.pixels().data());
-        }
-        glBindTexture(GL_TEXTURE_2D, 0);
+        if (!input_)
+            input_ = testgl::makeTexture(scene.width(), scene.height(), scene.pixels());
+        else
+            testgl::uploadTexture(input_, scene.width(), scene.height(), scene.pixels().data());
     }
 
     int width_;

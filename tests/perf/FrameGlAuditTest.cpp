@@ -9,8 +9,8 @@
 
 #include "gl/GL.h"
 #include "tests/perf/EffectRig.h"
-#include "tests/perf/FullHud.h"
 #include "tests/perf/GlCallLedger.h"
+#include "tests/support/EffectOptions.h"
 
 namespace {
 
@@ -82,11 +82,11 @@ protected:
 };
 
 TEST_F(FrameGlAuditTest, EveryLookWithTheFullHudStaysWithinThePassBudget) {
-    for (int look = 0; look < perf::kLookCount; ++look) {
-        ASSERT_TRUE(perf::selectLook(rig_.host(), rig_.instance(), look));
+    for (int look = 0; look < testfx::kLookCount; ++look) {
+        ASSERT_TRUE(testfx::selectLook(rig_.host(), rig_.instance(), look));
         const AuditResult r = auditFrames(rig_);
-        expectWithinBudget(r, look == 4, perf::kLookNames[look]);
-        std::printf("[ audit    ] %-13s per frame at most: %s\n", perf::kLookNames[look], r.most.describe().c_str());
+        expectWithinBudget(r, look == 4, testfx::kLookNames[look]);
+        std::printf("[ audit    ] %-13s per frame at most: %s\n", testfx::kLookNames[look], r.most.describe().c_str());
         if (look == 4) {
             EXPECT_EQ(r.total[perf::InkDraws], kAuditedFrames);
         }
@@ -112,7 +112,7 @@ TEST_F(FrameGlAuditTest, TheDensestHudStillDrawsInTwoBatchesAndTwoTextDraws) {
     ASSERT_TRUE(host.setFloat(rig_.instance(), std::string("Max Targets"), 48.0f));
     ASSERT_TRUE(host.setFloat(rig_.instance(), std::string("Point Count"), 400.0f));
     ASSERT_TRUE(host.setOption(rig_.instance(), "Label Mode", "Coordinates"));
-    ASSERT_TRUE(perf::selectLook(host, rig_.instance(), 5));
+    ASSERT_TRUE(testfx::selectLook(host, rig_.instance(), 5));
     const AuditResult r = auditFrames(rig_);
     expectWithinBudget(r, false, "Simulated, Cyber HUD, 400 points");
     EXPECT_EQ(r.total[perf::AnalysisDraws], 0);  // simulation replaces the analysis

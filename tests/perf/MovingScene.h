@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gl/GL.h"
+#include "tests/support/HeadlessGL.h"
 
 namespace perf {
 
@@ -39,26 +39,10 @@ public:
     }
 
     // An RGBA8 texture of the scene's size; the caller owns and deletes it.
-    GLuint createTexture() const {
-        GLuint texture = 0;
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        return texture;
-    }
+    GLuint createTexture() const { return testgl::makeTexture(width_, height_, pixels_.data()); }
 
     // Uploads the current picture as a host does with a decoded video frame.
-    void upload(GLuint texture) const {
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
-        glBindTexture(GL_TEXTURE_2D, 0);
-    }
+    void upload(GLuint texture) const { testgl::uploadTexture(texture, width_, height_, pixels_.data()); }
 
 private:
     static constexpr std::uint32_t kDark = 0xFF141010u;    // R 16, G 16, B 20 (little-endian RGBA)

@@ -9,7 +9,7 @@
 #include "gl/GL.h"
 #include "tests/perf/AllocationCounter.h"
 #include "tests/perf/EffectRig.h"
-#include "tests/perf/FullHud.h"
+#include "tests/support/EffectOptions.h"
 
 namespace {
 
@@ -76,13 +76,13 @@ protected:
 };
 
 TEST_F(SteadyAllocationTest, NoLookAllocatesInASteadyFrame) {
-    for (int look = 0; look < perf::kLookCount; ++look) {
-        ASSERT_TRUE(perf::selectLook(rig_.host(), rig_.instance(), look));
+    for (int look = 0; look < testfx::kLookCount; ++look) {
+        ASSERT_TRUE(testfx::selectLook(rig_.host(), rig_.instance(), look));
         const SteadyRun run = runUntilSteady();
-        EXPECT_TRUE(run.steady) << perf::kLookNames[look] << ": still allocating after " << kMaxFrames
+        EXPECT_TRUE(run.steady) << testfx::kLookNames[look] << ": still allocating after " << kMaxFrames
                                 << " frames; last: " << run.lastStacks;
         std::printf("[ allocs   ] %-13s steady after %d frames; then 0 of ours and %zu in the GL driver per frame\n",
-                    perf::kLookNames[look], run.framesBefore, run.driverPerFrame);
+                    testfx::kLookNames[look], run.framesBefore, run.driverPerFrame);
     }
 }
 
@@ -93,7 +93,7 @@ TEST_F(SteadyAllocationTest, MovingSimulatedTargetsWithTheDensestHudAllocateNoth
     ASSERT_TRUE(host.setOption(rig_.instance(), "Detect", "Simulated"));
     ASSERT_TRUE(host.setFloat(rig_.instance(), std::string("Max Targets"), 48.0f));
     ASSERT_TRUE(host.setFloat(rig_.instance(), std::string("Point Count"), 400.0f));
-    ASSERT_TRUE(perf::selectLook(host, rig_.instance(), 5));
+    ASSERT_TRUE(testfx::selectLook(host, rig_.instance(), 5));
     for (const char* mode : {"Class", "ID", "Custom", "Confidence", "Coordinates", "Hex"}) {
         ASSERT_TRUE(host.setOption(rig_.instance(), "Label Mode", mode));
         const SteadyRun run = runUntilSteady();
