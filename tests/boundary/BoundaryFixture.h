@@ -3,23 +3,14 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <cstdint>
-
+#include "tests/support/BuiltPlugin.h"
 #include "tests/support/HeadlessGL.h"
 #include "tools/host/FfglHost.h"
 
 namespace boundary {
 
-inline ffglhost::FfglHost& host() {
-    static ffglhost::FfglHost* h = [] {
-        auto* created = new ffglhost::FfglHost();
-        created->load(SENTRYLUME_PLUGIN_PATH);
-        return created;
-    }();
-    return *h;
-}
-
-inline bool isFail(const FFMixed& r) { return reinterpret_cast<std::uintptr_t>(r.PointerValue) == FF_FAIL; }
+using builtplugin::host;
+using builtplugin::isFail;
 
 inline void drainGLErrors() {
     while (glGetError() != GL_NO_ERROR) {

@@ -8,10 +8,9 @@
 
 namespace {
 
+using builtplugin::isFail;
 using plugintest::host;
 using plugintest::PluginGL;
-
-bool isFail(const FFMixed& r) { return reinterpret_cast<std::uintptr_t>(r.PointerValue) == FF_FAIL; }
 
 TEST(PluginFailures, UnknownAndRetiredCodes) {
     for (FFUInt32 code : {1u, 3u, 11u, 12u, 14u, 24u, 33u, 37u, 42u, 46u, 49u, 51u, 99u, 0xFFFFFFFFu})

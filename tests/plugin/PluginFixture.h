@@ -1,21 +1,15 @@
-// Loads the built plugin once per test executable and keeps a GL target standing in for the
-// host's framebuffer.
+// The built plugin (loaded once per test executable) and a GL target standing in for the host's
+// framebuffer.
 #pragma once
 #include <gtest/gtest.h>
 
+#include "tests/support/BuiltPlugin.h"
 #include "tests/support/HeadlessGL.h"
 #include "tools/host/FfglHost.h"
 
 namespace plugintest {
 
-inline ffglhost::FfglHost& host() {
-    static ffglhost::FfglHost* h = [] {
-        auto* created = new ffglhost::FfglHost();
-        created->load(SENTRYLUME_PLUGIN_PATH);
-        return created;
-    }();
-    return *h;
-}
+using builtplugin::host;
 
 struct PluginGL : ::testing::Test {
     testgl::Framebuffer target;
