@@ -12,17 +12,13 @@
 #include <vector>
 
 #include "ffgl/FFGL.h"
+#include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/FuzzInput.h"
 #include "tests/support/HeadlessGL.h"
 
 namespace {
 
-void check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "invariant broken: %s\n", what);
-        std::abort();
-    }
-}
+using fuzz::check;
 
 FFMixed uintInput(FFUInt32 v) {
     FFMixed m;

@@ -9,17 +9,12 @@
 
 #include "fx/text/ComposeMarks.h"
 #include "fx/text/Utf8.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 namespace {
 
-void check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "invariant broken: %s\n", what);
-        std::abort();
-    }
-}
-
-bool isScalar(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
+using fuzz::check;
+using fuzz::isScalar;
 
 std::string encodeUtf8(const std::u32string& text) {
     std::string out;
