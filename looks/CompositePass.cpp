@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kGateUnit = 4;
 constexpr int kCloudUnit = 5;
-constexpr GLenum kGateFormat = GL_R32F;
+constexpr GLenum kGateFormat = GL_R16F;
 
 // What the small off-screen passes change and put back.
 struct BoundState {
@@ -94,7 +94,7 @@ bool CompositePass::buildVariant(ShaderProgram& program, const std::string& defi
 
 ShaderProgram& CompositePass::programFor(const CompositeFrame& f) {
     active_ = -1;
-    const int index = useVariants_ ? variantIndex(f) : -1;
+    const int index = variantIndex(f);
     if (index < 0 || variantFailed_[index]) return program_;
     const bool plain = index == kVariantCount - 1;
     const int look = plain ? 6 : index / kDetectVariants;

@@ -59,10 +59,6 @@ public:
     // Unbinds texture units 5, 4, 3, 2, 1 and 0.
     void end();
 
-    // Off: the general program draws every frame (the variants must draw the same picture; tests
-    // compare the two). On by default.
-    void useVariants(bool on) { useVariants_ = on; }
-
     // The program begin() made current (the general program before the first begin()).
     ShaderProgram& program() { return active_ < 0 ? program_ : variants_[active_]; }
     // Number of variants built so far.
@@ -86,7 +82,6 @@ private:
     ShaderProgram variants_[kVariantCount];
     bool variantFailed_[kVariantCount] = {};
     int active_ = -1;  // index into variants_, -1 for program_
-    bool useVariants_ = true;
     ShaderProgram gateProgram_;
     bool gateFailed_ = false;
     RenderTarget gate_;  // the softened mask with a one-texel border
