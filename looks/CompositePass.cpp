@@ -1,6 +1,5 @@
 #include "looks/CompositePass.h"
 
-#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -11,29 +10,7 @@
 namespace {
 
 constexpr int kGateUnit = 4;
-constexpr int kCloudUnit = 5;
 constexpr GLenum kGateFormat = GL_R16F;
-
-// What the small off-screen passes change and put back.
-struct BoundState {
-    GLint framebuffer = 0;
-    GLint vertexArray = 0;
-    GLint program = 0;
-    GLint viewport[4] = {0, 0, 0, 0};
-
-    void capture() {
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
-        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray);
-        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-        glGetIntegerv(GL_VIEWPORT, viewport);
-    }
-    void restore() const {
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
-        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-        glBindVertexArray(static_cast<GLuint>(vertexArray));
-        glUseProgram(static_cast<GLuint>(program));
-    }
-};
 
 int gridSide(int cells) {
     return cells > 1 ? cells : 1;
@@ -63,12 +40,7 @@ void CompositePass::release() {
     gateProgram_.release();
     gateFailed_ = false;
     gate_.release();
-    for (int i = 0; i < kDetectVariants; ++i) {
-        cloudPrograms_[i].release();
-        cloudFailed_[i] = false;
-    }
-    cloudCells_.release();
-    deleteVertexArray(vertexArray_);
+    deleteVertexArray(gateVertexArray_);
     active_ = -1;
 }
 
@@ -97,15 +69,13 @@ ShaderProgram& CompositePass::programFor(const CompositeFrame& f) {
     const int index = variantIndex(f);
     if (index < 0 || variantFailed_[index]) return program_;
     const bool plain = index == kVariantCount - 1;
-    const int look = plain ? 6 : index / kDetectVariants;
     const int detect = plain ? 0 : index % kDetectVariants;
     if (!plain && detectUsesGate(detect) && !renderGate(f)) return program_;
-    if (look == 3 && !renderCloudCells(f, detect)) return program_;
     ShaderProgram& variant = variants_[index];
     if (!variant.program()) {
-        std::string defines = "#define LOOK " + std::to_string(look) + "\n#define DETECT " + std::to_string(detect) +
-                              "\n#define SOFT_GATE 1\n";
-        if (look == 3) defines += "#define CLOUD_CELLS 1\n";
+        const int look = plain ? 6 : index / kDetectVariants;
+        const std::string defines = "#define LOOK " + std::to_string(look) + "\n#define DETECT " +
+                                    std::to_string(detect) + "\n#define SOFT_GATE 1\n";
         if (!buildVariant(variant, defines)) {
             variantFailed_[index] = true;
             return program_;
@@ -115,79 +85,48 @@ ShaderProgram& CompositePass::programFor(const CompositeFrame& f) {
     return variant;
 }
 
-// Renders the cross-blurred mask at every mask texel centre, with a one-texel border, into gate_.
+// Renders the cross-blurred mask at every mask texel centre, with a one-texel border, into gate_;
+// restores the framebuffer, viewport, program and vertex array it found.
 bool CompositePass::renderGate(const CompositeFrame& f) {
     if (gateFailed_) return false;
     if (!gateProgram_.program() && !buildVariant(gateProgram_, "#define GATE_PASS 1\n")) {
         gateFailed_ = true;
         return false;
     }
-    BoundState bound;
-    bound.capture();
+    GLint framebuffer = 0, vertexArray = 0, program = 0;
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+
     const int gw = gridSide(f.gridWidth);
     const int gh = gridSide(f.gridHeight);
     const bool ready = gate_.ensure(gw + 2, gh + 2, kGateFormat, GL_LINEAR, GL_CLAMP_TO_EDGE);
     if (ready) {
         gate_.bind();
+        ensureVertexArray(gateVertexArray_);
         ShaderProgram& p = gateProgram_;
         glUseProgram(p.program());
         p.bindTexture("uMask", 2, f.maskTexture);
         glUniform2f(p.uniformLocation("uMaskTexel"), 1.0f / static_cast<float>(gw), 1.0f / static_cast<float>(gh));
-        drawTriangle();
+        glBindVertexArray(gateVertexArray_);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
         unbindTextureUnit(2);
     }
-    bound.restore();
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glBindVertexArray(static_cast<GLuint>(vertexArray));
+    glUseProgram(static_cast<GLuint>(program));
     if (!ready) gateFailed_ = true;
     return ready;
-}
-
-// Renders the subject mask and edge strength at the dot centre of every point-cloud cell into
-// cloudCells_ (one texel per cell, top-left cell at texel (0, 0)), exactly as the look computes
-// them, so the full-screen pass only fetches them.
-bool CompositePass::renderCloudCells(const CompositeFrame& f, int detect) {
-    if (cloudFailed_[detect]) return false;
-    ShaderProgram& p = cloudPrograms_[detect];
-    if (!p.program() && !buildVariant(p, "#define LOOK 3\n#define DETECT " + std::to_string(detect) +
-                                             "\n#define SOFT_GATE 1\n#define CLOUD_PASS 1\n")) {
-        cloudFailed_[detect] = true;
-        return false;
-    }
-    BoundState bound;
-    bound.capture();
-    // Cells are floor(pixel / size) for pixel centres inside the output; one spare row and column
-    // absorbs any rounding of the size.
-    const float cellSize = std::max(3.0f, 5.0f * f.scale);
-    const int cw = static_cast<int>(static_cast<float>(f.width) / cellSize) + 2;
-    const int ch = static_cast<int>(static_cast<float>(f.height) / cellSize) + 2;
-    const bool ready = cloudCells_.ensure(cw, ch, GL_RG32F, GL_NEAREST, GL_CLAMP_TO_EDGE);
-    if (ready) {
-        cloudCells_.bind();
-        glUseProgram(p.program());
-        setUniforms(p, f);
-        drawTriangle();
-        for (int unit = kGateUnit; unit >= 0; --unit) unbindTextureUnit(unit);
-    }
-    bound.restore();
-    if (!ready) cloudFailed_[detect] = true;
-    return ready;
-}
-
-void CompositePass::drawTriangle() {
-    ensureVertexArray(vertexArray_);
-    glBindVertexArray(vertexArray_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
 }
 
 bool CompositePass::begin(const CompositeFrame& f) {
     if (!program_.program()) return false;
     ShaderProgram& p = programFor(f);
     glUseProgram(p.program());
-    setUniforms(p, f);
-    if (p.uniformLocation("uCloudCells") >= 0) p.bindTexture("uCloudCells", kCloudUnit, cloudCells_.color.texture);
-    return true;
-}
 
-void CompositePass::setUniforms(ShaderProgram& p, const CompositeFrame& f) {
     const bool hasInput = f.inputTexture != 0;
     if (hasInput) p.bindTexture("uIn", 0, f.inputTexture);
     p.bindTexture("uBg", 1, f.bgTexture);
@@ -219,8 +158,9 @@ void CompositePass::setUniforms(ShaderProgram& p, const CompositeFrame& f) {
     glUniform1f(p.uniformLocation("uScale"), f.scale);
     glUniform1f(p.uniformLocation("uFlash"), f.flash);
     glUniform3f(p.uniformLocation("uMain"), f.main[0], f.main[1], f.main[2]);
+    return true;
 }
 
 void CompositePass::end() {
-    for (int unit = kCloudUnit; unit >= 0; --unit) unbindTextureUnit(unit);
+    for (int unit = kGateUnit; unit >= 0; --unit) unbindTextureUnit(unit);
 }

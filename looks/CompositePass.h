@@ -53,10 +53,9 @@ public:
     // variant. When a variant cannot be built the general program is used.
     //
     // Variants read the softened grid mask from a small target that begin() first renders from
-    // the mask; the "Point Cloud" variants also read their per-cell probes from one. The
-    // framebuffer, viewport, program and vertex array bound on entry are restored.
+    // the mask (the framebuffer, viewport, program and vertex array bound on entry are restored).
     bool begin(const CompositeFrame& frame);
-    // Unbinds texture units 5, 4, 3, 2, 1 and 0.
+    // Unbinds texture units 4, 3, 2, 1 and 0.
     void end();
 
     // The program begin() made current (the general program before the first begin()).
@@ -73,9 +72,6 @@ private:
     ShaderProgram& programFor(const CompositeFrame& frame);
     bool buildVariant(ShaderProgram& program, const std::string& defines);
     bool renderGate(const CompositeFrame& frame);
-    bool renderCloudCells(const CompositeFrame& frame, int detect);
-    void setUniforms(ShaderProgram& program, const CompositeFrame& frame);
-    void drawTriangle();
 
     ShaderProgram program_;  // follows every uniform
     std::string body_;
@@ -85,8 +81,5 @@ private:
     ShaderProgram gateProgram_;
     bool gateFailed_ = false;
     RenderTarget gate_;  // the softened mask with a one-texel border
-    ShaderProgram cloudPrograms_[kDetectVariants];
-    bool cloudFailed_[kDetectVariants] = {};
-    RenderTarget cloudCells_;  // point-cloud probes, one texel per cell
-    GLuint vertexArray_ = 0;   // for the off-screen passes
+    GLuint gateVertexArray_ = 0;
 };

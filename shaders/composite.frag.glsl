@@ -12,7 +12,6 @@ uniform sampler2D uMask;
 uniform sampler2D uInk;
 uniform sampler2D uGate;
 uniform vec4 uGateMap;
-uniform sampler2D uCloudCells;
 uniform int uHasInk;
 uniform vec2 uMaskTexel;
 uniform vec2 uMaxUV;
@@ -151,41 +150,17 @@ vec3 thermal(float h)
     return mix(stops[k], stops[k + 1], h - float(k));
 }
 
-float cloudCellSize()
-{
-    return max(3.0, 5.0 * uScale);
-}
-
-// Dot centre of a point-cloud cell in top-left pixels (somewhere in the middle 60 % of the cell).
-vec2 cloudDotCentre(vec2 cell, vec2 h)
-{
-    return (cell + 0.2 + 0.6 * h) * cloudCellSize();
-}
-
-// Subject mask and edge strength at the dot centre of a cell.
-vec2 cloudProbe(vec2 cell)
-{
-    vec2 ctr = cloudDotCentre(cell, hash22(cell));
-    vec2 uvC = vec2(ctr.x / uRes.x, 1.0 - ctr.y / uRes.y);
-    return vec2(subject(uvC, src(uvC)), edgeAt(uvC));
-}
-
 // Dot intensity of the point-cloud look at a top-left pixel position: one candidate dot per cell,
-// shown with a probability that follows the subject and the edges. With CLOUD_CELLS the probe of
-// every cell comes from uCloudCells (the CLOUD_PASS build of this body renders it, one texel per
-// cell), so it is computed once per cell instead of once per pixel.
+// shown with a probability that follows the subject and the edges.
 float cloud(vec2 pix)
 {
-    vec2 cell = floor(pix / cloudCellSize());
+    float cs = max(3.0, 5.0 * uScale);
+    vec2 cell = floor(pix / cs);
     vec2 h = hash22(cell);
-    vec2 ctr = cloudDotCentre(cell, h);
-#ifdef CLOUD_CELLS
-    vec2 probe = texelFetch(uCloudCells, ivec2(cell), 0).rg;
-#else
-    vec2 probe = cloudProbe(cell);
-#endif
-    float m = probe.x;
-    float e = probe.y;
+    vec2 ctr = (cell + 0.2 + 0.6 * h) * cs;
+    vec2 uvC = vec2(ctr.x / uRes.x, 1.0 - ctr.y / uRes.y);
+    float m = subject(uvC, src(uvC));
+    float e = edgeAt(uvC);
     float p = max(0.85 * m, 0.55 * e) * uCloud;
     float tw = hash12(cell + floor(6.0 * uTime + 7.0 * h.x) * 0.37);
     if (hash12(cell * 1.37 + 3.1) > p)
@@ -195,17 +170,11 @@ float cloud(vec2 pix)
     return smoothstep(r + 0.8, r - 0.4, d) * (0.55 + 0.45 * tw) * (0.5 + 0.5 * max(m, e));
 }
 
-#if defined(GATE_PASS)
+#ifdef GATE_PASS
 // Fragment (j, k) of the bordered gate target is the mask texel centre (j - 1, k - 1).
 void main()
 {
     fragColor = vec4(crossBlurredMask((gl_FragCoord.xy - 1.0) * uMaskTexel), 0.0, 0.0, 1.0);
-}
-#elif defined(CLOUD_PASS)
-// Fragment (i, j) of the cell target is point-cloud cell (i, j), counted from the top-left.
-void main()
-{
-    fragColor = vec4(cloudProbe(floor(gl_FragCoord.xy)), 0.0, 1.0);
 }
 #else
 void main()
