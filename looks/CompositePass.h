@@ -4,7 +4,6 @@
 #include <string>
 
 #include "gl/GL.h"
-#include "gl/RenderTarget.h"
 #include "gl/ShaderProgram.h"
 
 // Everything the composite reads in one frame. Textures may be 0 (no input, no analysis yet).
@@ -51,11 +50,8 @@ public:
     // compiled in, built on first use: on a software rasteriser every branch of the general
     // program costs on every pixel. Frames whose picture is the input or a plain fill share one
     // variant. When a variant cannot be built the general program is used.
-    //
-    // Variants read the softened grid mask from a small target that begin() first renders from
-    // the mask (the framebuffer, viewport, program and vertex array bound on entry are restored).
     bool begin(const CompositeFrame& frame);
-    // Unbinds texture units 4, 3, 2, 1 and 0.
+    // Unbinds texture units 3, 2, 1 and 0.
     void end();
 
     // The program begin() made current (the general program before the first begin()).
@@ -70,16 +66,10 @@ private:
 
     static int variantIndex(const CompositeFrame& frame);
     ShaderProgram& programFor(const CompositeFrame& frame);
-    bool buildVariant(ShaderProgram& program, const std::string& defines);
-    bool renderGate(const CompositeFrame& frame);
 
     ShaderProgram program_;  // follows every uniform
     std::string body_;
     ShaderProgram variants_[kVariantCount];
     bool variantFailed_[kVariantCount] = {};
     int active_ = -1;  // index into variants_, -1 for program_
-    ShaderProgram gateProgram_;
-    bool gateFailed_ = false;
-    RenderTarget gate_;  // the softened mask with a one-texel border
-    GLuint gateVertexArray_ = 0;
 };

@@ -10,8 +10,6 @@ uniform sampler2D uIn;
 uniform sampler2D uBg;
 uniform sampler2D uMask;
 uniform sampler2D uInk;
-uniform sampler2D uGate;
-uniform vec4 uGateMap;
 uniform int uHasInk;
 uniform vec2 uMaskTexel;
 uniform vec2 uMaxUV;
@@ -83,25 +81,11 @@ float maskAt(vec2 uv)
 }
 
 // The analysis-grid mask is coarse; a small cross blur keeps its cell edges from showing.
-float crossBlurredMask(vec2 uv)
+float gateAt(vec2 uv)
 {
     return 0.4 * maskAt(uv)
          + 0.15 * (maskAt(uv + vec2(uMaskTexel.x, 0.0)) + maskAt(uv - vec2(uMaskTexel.x, 0.0))
                  + maskAt(uv + vec2(0.0, uMaskTexel.y)) + maskAt(uv - vec2(0.0, uMaskTexel.y)));
-}
-
-// With SOFT_GATE the blur comes from uGate, which holds it at every mask texel centre plus a
-// one-texel border (the GATE_PASS build of this body renders it). The blur taps lie exactly one
-// texel apart and bilinear filtering is linear in the texels, so filtering those centre values
-// gives the blur at any point, clamped borders included; uGateMap maps uv into the bordered
-// texture (scale xy, offset zw).
-float gateAt(vec2 uv)
-{
-#ifdef SOFT_GATE
-    return texture(uGate, uv * uGateMap.xy + uGateMap.zw).r;
-#else
-    return crossBlurredMask(uv);
-#endif
 }
 
 float premulLum(vec4 c)
@@ -170,13 +154,6 @@ float cloud(vec2 pix)
     return smoothstep(r + 0.8, r - 0.4, d) * (0.55 + 0.45 * tw) * (0.5 + 0.5 * max(m, e));
 }
 
-#ifdef GATE_PASS
-// Fragment (j, k) of the bordered gate target is the mask texel centre (j - 1, k - 1).
-void main()
-{
-    fragColor = vec4(crossBlurredMask((gl_FragCoord.xy - 1.0) * uMaskTexel), 0.0, 0.0, 1.0);
-}
-#else
 void main()
 {
     vec4 c = src(vUV);
@@ -237,4 +214,3 @@ void main()
     }
     fragColor = vec4(res.rgb * res.a, res.a);
 }
-#endif
