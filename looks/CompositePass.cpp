@@ -8,60 +8,18 @@
 #include "looks/FullscreenSource.h"
 
 bool CompositePass::build(const char* fragmentBody) {
-    release();
-    body_ = fragmentBody ? fragmentBody : embeddedShaders::text("composite.frag.glsl");
-    const std::string fragment = fullscreenFragmentSource(body_.c_str());
+    const char* body = fragmentBody ? fragmentBody : embeddedShaders::text("composite.frag.glsl");
+    const std::string fragment = fullscreenFragmentSource(body);
     return program_.build(fullscreenVertexSource(), fragment.c_str(), "sentrylume-bg");
 }
 
 void CompositePass::release() {
     program_.release();
-    for (int i = 0; i < kVariantCount; ++i) {
-        variants_[i].release();
-        variantFailed_[i] = false;
-    }
-    active_ = -1;
-}
-
-int CompositePass::builtVariantCount() const {
-    int count = 0;
-    for (const ShaderProgram& v : variants_) count += v.program() != 0;
-    return count;
-}
-
-// -1 when only the general program draws this frame correctly (a look code outside the table).
-int CompositePass::variantIndex(const CompositeFrame& f) {
-    const bool lookShown = f.inputTexture != 0 && (f.background == 0 || f.background == 1) && f.amount != 0.0f;
-    if (!lookShown || f.look == 6) return kVariantCount - 1;  // the picture is the input or a fill
-    if (f.look < 0 || f.look > 5) return -1;
-    const int detect = f.detectMode >= 1 && f.detectMode <= 6 ? f.detectMode : 0;
-    return f.look * kDetectVariants + detect;
-}
-
-ShaderProgram& CompositePass::programFor(const CompositeFrame& f) {
-    active_ = -1;
-    const int index = variantIndex(f);
-    if (index < 0 || variantFailed_[index]) return program_;
-    ShaderProgram& variant = variants_[index];
-    if (!variant.program()) {
-        const bool plain = index == kVariantCount - 1;
-        const int look = plain ? 6 : index / kDetectVariants;
-        const int detect = plain ? 0 : index % kDetectVariants;
-        const std::string body = "#define LOOK " + std::to_string(look) + "\n#define DETECT " + std::to_string(detect) +
-                                 "\n" + body_;
-        const std::string fragment = fullscreenFragmentSource(body.c_str());
-        if (!variant.build(fullscreenVertexSource(), fragment.c_str(), "sentrylume-bg")) {
-            variantFailed_[index] = true;
-            return program_;
-        }
-    }
-    active_ = index;
-    return variant;
 }
 
 bool CompositePass::begin(const CompositeFrame& f) {
     if (!program_.program()) return false;
-    ShaderProgram& p = programFor(f);
+    ShaderProgram& p = program_;
     glUseProgram(p.program());
 
     const bool hasInput = f.inputTexture != 0;

@@ -1,8 +1,6 @@
 // The look composite: one full-screen pass per frame that redraws the input picture in the
 // selected look over the chosen background, replacing every pixel of the current viewport.
 #pragma once
-#include <string>
-
 #include "gl/GL.h"
 #include "gl/ShaderProgram.h"
 
@@ -42,34 +40,15 @@ public:
     bool build(const char* fragmentBody = nullptr);
     void release();
 
-    // Makes the program for this frame current, binds units 0..3 and sets every uniform (uRes
-    // included). Returns false, with nothing changed, when the program is not built. The caller
-    // then draws the full-screen triangle with program() and calls end().
-    //
-    // The program drawn with is a variant of the same body with the look and the detect mode
-    // compiled in, built on first use: on a software rasteriser every branch of the general
-    // program costs on every pixel. Frames whose picture is the input or a plain fill share one
-    // variant. When a variant cannot be built the general program is used.
+    // Makes the program current, binds units 0..3 and sets every uniform (uRes included). Returns
+    // false, with nothing changed, when the program is not built. The caller then draws the
+    // full-screen triangle and calls end().
     bool begin(const CompositeFrame& frame);
     // Unbinds texture units 3, 2, 1 and 0.
     void end();
 
-    // The program begin() made current (the general program before the first begin()).
-    ShaderProgram& program() { return active_ < 0 ? program_ : variants_[active_]; }
-    // Number of variants built so far.
-    int builtVariantCount() const;
+    ShaderProgram& program() { return program_; }
 
 private:
-    // Looks 0..5 with detect modes 1..6 and "gate only", plus one for frames without a look colour.
-    static constexpr int kDetectVariants = 7;
-    static constexpr int kVariantCount = 6 * kDetectVariants + 1;
-
-    static int variantIndex(const CompositeFrame& frame);
-    ShaderProgram& programFor(const CompositeFrame& frame);
-
-    ShaderProgram program_;  // follows every uniform
-    std::string body_;
-    ShaderProgram variants_[kVariantCount];
-    bool variantFailed_[kVariantCount] = {};
-    int active_ = -1;  // index into variants_, -1 for program_
+    ShaderProgram program_;
 };
