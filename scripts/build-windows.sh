@@ -11,7 +11,8 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.
 cmake --build "$build" --parallel "$(nproc)"
 dll="$build/ORVEX_Sentrylume.dll"
 dump=$(x86_64-w64-mingw32-objdump -p "$dll")
-exports=$(printf '%s\n' "$dump" | awk '/\[Ordinal\/Name Pointer\] Table/{t=1;next} t&&/^\s*\[/{print $NF} t&&/^$/{t=0}' | sort | tr '\n' ' ')
+exports=$(printf '%s\n' "$dump" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' \
+  | grep -E '^[[:space:]]*\[[[:space:]]*[0-9]+\] [A-Za-z_][A-Za-z0-9_]*$' | awk '{print $NF}' | sort | tr '\n' ' ')
 imports=$(printf '%s\n' "$dump" | awk '/DLL Name:/{print tolower($3)}' | sort -u | tr '\n' ' ')
 echo "exports: $exports"
 echo "imports: $imports"

@@ -16,6 +16,13 @@ namespace {
 using PlugMainFn = FFMixed(FF_CALL*)(FFUInt32, FFMixed, FFInstanceID);
 using SetLogFn = void(FF_CALL*)(PFNLog);
 
+// GetProcAddress hands out a generic function pointer; going through void(*)() says the cast
+// to the real signature is intended.
+template <typename Fn, typename Proc>
+Fn procAs(Proc proc) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(proc));
+}
+
 void FF_CALL printLog(const char* message) { std::printf("plugin log: %s\n", message); }
 
 FFMixed value(FFUInt32 v) {
@@ -53,7 +60,7 @@ bool makeContext() {
     HGLRC legacy = wglCreateContext(dc);
     if (!legacy || !wglMakeCurrent(dc, legacy)) return false;
     using CreateAttribs = HGLRC(WINAPI*)(HDC, HGLRC, const int*);
-    auto createAttribs = reinterpret_cast<CreateAttribs>(wglGetProcAddress("wglCreateContextAttribsARB"));
+    auto createAttribs = procAs<CreateAttribs>(wglGetProcAddress("wglCreateContextAttribsARB"));
     if (!createAttribs) return false;
     const int attribs[] = {0x2091 /*MAJOR*/, 4, 0x2092 /*MINOR*/, 1, 0x9126 /*PROFILE_MASK*/, 1 /*CORE*/, 0};
     HGLRC core = createAttribs(dc, nullptr, attribs);
@@ -82,8 +89,8 @@ int main(int argc, char** argv) {
         std::printf("FAIL: LoadLibrary(%s) error %lu\n", dllPath, GetLastError());
         return 3;
     }
-    auto plugMainFn = reinterpret_cast<PlugMainFn>(GetProcAddress(dll, "plugMain"));
-    auto setLog = reinterpret_cast<SetLogFn>(GetProcAddress(dll, "SetLogCallback"));
+    auto plugMainFn = procAs<PlugMainFn>(GetProcAddress(dll, "plugMain"));
+    auto setLog = procAs<SetLogFn>(GetProcAddress(dll, "SetLogCallback"));
     if (!plugMainFn || !setLog) {
         std::printf("FAIL: exports missing\n");
         return 4;
