@@ -7,6 +7,7 @@ packages=(
   libglew-dev libstb-dev libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0
   libgtest-dev googletest libbenchmark-dev
   unicode-data ffmpeg glslang-tools
+  nlohmann-json3-dev libcli11-dev
   clang libclang-rt-14-dev
 )
 # "windows" adds the cross compiler; "wine" adds Wine and a virtual X server for the smoke test.

@@ -180,7 +180,7 @@ TEST(Presets, MalformedFilesNameTheLine) {
         EXPECT_FALSE(r.ok) << text;
         EXPECT_EQ(r.error.rfind("line 2", 0), 0u) << text << " -> " << r.error;
     }
-    EXPECT_FALSE(readPresetFile("/nonexistent/preset.ini").ok);
+    EXPECT_FALSE(readPreset("/nonexistent/preset.ini").ok);
 }
 
 TEST(ParamValues, PresetThenSetsAndSimulatedWithoutInput) {
@@ -255,4 +255,19 @@ TEST(RenderTool, MissingInputFailsWithStatusOne) {
     tooltest::ToolResult r = tooltest::runRenderTool({"-i", dir.file("missing.mp4"), "-o", dir.file("x.mp4"), "-q"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.errorText.find("missing.mp4"), std::string::npos) << r.errorText;
+}
+
+TEST(Presets, WrittenPresetReadsBackUnchanged) {
+    const Assignments saved = {{"Look", "Cyber HUD"}, {"Line Width", "2.5"}, {"Data Pulses", "Off"},
+                               {"Label Text", "ALPHA, \"BRAVO\" \xc3\xa9\n2"}, {"Main Color", "#33FF88"},
+                               {"Max Targets", "12"}, {"Label Mode", "Custom"}};
+    tooltest::TempDir dir;
+    const std::string path = dir.file("studio preset.json");
+    std::string error;
+    ASSERT_TRUE(writePreset(path, saved, error)) << error;
+    PresetResult back = readPreset(path);
+    ASSERT_TRUE(back.ok) << back.error;
+    EXPECT_EQ(back.assignments, saved);
+    EXPECT_FALSE(writePreset(dir.file("missing folder/p.json"), saved, error));
+    EXPECT_FALSE(error.empty());
 }

@@ -49,13 +49,21 @@ bool ChildProcess::start(const std::vector<std::string>& argv, Pipe pipe) {
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         if (pipe == Pipe::FromStdout) posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     }
+    // The child gets a process group of its own: Ctrl-C in a terminal then reaches only us, and we
+    // stop our children in order (close the encoder's input so it finishes the file, ask the
+    // decoder to stop) instead of each ffmpeg reacting on its own to a pipe that breaks.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = -1;
-    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    int rc = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (pipe != Pipe::None) {
         // A bigger pipe lets the child decode or encode most of a frame while we render.
         ::fcntl(fds[0], F_SETPIPE_SZ, kPipeBytes);

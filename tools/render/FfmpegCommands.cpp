@@ -1,9 +1,11 @@
 #include "tools/render/FfmpegCommands.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace render {
 
@@ -58,16 +60,61 @@ EncoderChoice chooseEncoder(const std::string& outputPath, bool wantAlpha) {
     return choice;
 }
 
-std::vector<std::string> probeCommand(const std::string& inputPath) {
-    return {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-            "stream=width,height,avg_frame_rate,r_frame_rate,nb_frames,duration", "-of", "default=noprint_wrappers=1",
-            "file:" + inputPath};
+bool isLiveInput(const std::string& path) {
+    static const char* const kSchemes[] = {"http://", "https://", "rtsp://", "rtsps://", "rtmp://", "rtmps://",
+                                           "udp://",  "tcp://",   "srt://",  "rtp://",   "hls+http://"};
+    for (const char* scheme : kSchemes)
+        if (path.rfind(scheme, 0) == 0) return true;
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
 }
 
-std::vector<std::string> decodeCommand(const std::string& inputPath) {
-    // "file:" keeps a path that looks like a protocol or an option from being read as one.
-    return {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-i", "file:" + inputPath, "-map", "0:v:0",
-            "-vf", "vflip", "-f", "rawvideo", "-pix_fmt", "rgba", "-"};
+std::string ffmpegInputArgument(const std::string& path) {
+    if (!isLiveInput(path)) return "file:" + path;
+    // A device goes by its absolute path: ffmpeg picks the capture format from the name.
+    if (path.find("://") == std::string::npos && path[0] != '/') {
+        char* real = ::realpath(path.c_str(), nullptr);
+        if (real) {
+            std::string absolute = real;
+            std::free(real);
+            return absolute;
+        }
+    }
+    return path;
+}
+
+std::vector<std::string> probeCommand(const std::string& inputPath) {
+    return {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+            "stream=codec_name,width,height,sample_aspect_ratio,avg_frame_rate,r_frame_rate,nb_frames,duration"
+            ":stream_tags=rotate,alpha_mode:stream_side_data=rotation:format=duration",
+            "-of", "default=noprint_wrappers=0", ffmpegInputArgument(inputPath)};
+}
+
+std::vector<std::string> decodeCommand(const DecodeRequest& r) {
+    std::vector<std::string> cmd = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error"};
+    // The native VP9 decoder drops the alpha plane that WebM carries beside the picture.
+    if (r.vp9Alpha) cmd.insert(cmd.end(), {"-c:v", "libvpx-vp9"});
+    cmd.insert(cmd.end(), {"-i", ffmpegInputArgument(r.inputPath), "-map", "0:v:0"});
+    const std::string w = std::to_string(r.width), h = std::to_string(r.height);
+    // ffmpeg has already turned rotated clips upright here. The last scale forces the size
+    // whatever the decoder delivered (codec padding, a size change mid-stream, a non-square
+    // sample aspect ratio), so the pipe never carries a frame of another size.
+    std::string vf = "format=rgba,";
+    switch (r.fit) {
+        case Fit::Stretch: break;
+        case Fit::Letterbox:
+            vf += "scale=" + w + ":" + h + ":force_original_aspect_ratio=decrease,pad=" + w + ":" + h +
+                  ":(ow-iw)/2:(oh-ih)/2:color=black,";
+            break;
+        case Fit::Crop:
+            vf += "scale=" + w + ":" + h + ":force_original_aspect_ratio=increase,crop=" + w + ":" + h + ",";
+            break;
+    }
+    vf += "scale=" + w + ":" + h + ",setsar=1,";
+    if (r.fps > 0) vf += "fps=" + fpsText(r.fps) + ",";
+    vf += "vflip";
+    cmd.insert(cmd.end(), {"-vf", vf, "-f", "rawvideo", "-pix_fmt", "rgba", "-s", w + "x" + h, "-"});
+    return cmd;
 }
 
 std::vector<std::string> encodeCommand(const std::string& outputPath, int width, int height, double fps,
@@ -99,24 +146,62 @@ std::vector<std::string> encodeCommand(const std::string& outputPath, int width,
 
 bool parseProbeOutput(const std::string& text, VideoInfo& info) {
     std::istringstream in(text);
-    std::string line;
-    double avgRate = 0.0, rRate = 0.0, duration = 0.0;
+    std::string line, section;
+    double avgRate = 0.0, rRate = 0.0, duration = 0.0, formatDuration = 0.0;
+    int tagRotate = 0, sideRotation = 0;
+    bool haveSideRotation = false;
     while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
+            if (line[1] != '/') section = line.substr(1, line.size() - 2);
+            else if (section == "SIDE_DATA") section = "STREAM";
+            continue;
+        }
         std::size_t eq = line.find('=');
         if (eq == std::string::npos) continue;
         std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-        if (key == "width") info.width = std::atoi(value.c_str());
+        if (section == "FORMAT") {
+            if (key == "duration") formatDuration = std::atof(value.c_str());
+        } else if (section == "SIDE_DATA") {
+            if (key == "rotation") {
+                sideRotation = std::atoi(value.c_str());
+                haveSideRotation = true;
+            }
+        } else if (key == "width") info.width = std::atoi(value.c_str());
         else if (key == "height") info.height = std::atoi(value.c_str());
+        else if (key == "codec_name") info.codec = value;
         else if (key == "avg_frame_rate") avgRate = parseRate(value);
         else if (key == "r_frame_rate") rRate = parseRate(value);
-        else if (key == "nb_frames") info.frameCount = std::atol(value.c_str());
-        else if (key == "duration") duration = std::atof(value.c_str());
+        else if (key == "sample_aspect_ratio") {
+            std::string ratio = value;
+            std::replace(ratio.begin(), ratio.end(), ':', '/');
+            const double sar = parseRate(ratio);
+            info.sampleAspect = sar > 0.0 ? sar : 1.0;
+        } else if (key == "nb_frames") {
+            info.frameCount = std::atol(value.c_str());
+            info.frameCountExact = info.frameCount > 0;
+        } else if (key == "duration") duration = std::atof(value.c_str());
+        else if (key == "TAG:rotate") tagRotate = std::atoi(value.c_str());
+        else if (key == "TAG:alpha_mode") info.alpha = std::atoi(value.c_str()) == 1;
     }
+    info.rotation = haveSideRotation ? sideRotation : tagRotate;
     info.fps = avgRate > 0.0 ? avgRate : rRate;
-    if (info.frameCount <= 0 && duration > 0.0 && info.fps > 0.0)
+    if (duration <= 0.0) duration = formatDuration;
+    if (info.frameCount <= 0 && duration > 0.0 && info.fps > 0.0) {
         info.frameCount = static_cast<long>(std::lround(duration * info.fps));
+        info.frameCountExact = false;
+    }
     if (info.frameCount < 0) info.frameCount = 0;
     return info.width > 0 && info.height > 0;
+}
+
+void displaySize(const VideoInfo& info, int& width, int& height) {
+    width = info.width;
+    height = info.height;
+    if (info.sampleAspect > 0.0 && std::fabs(info.sampleAspect - 1.0) > 1e-6)
+        width = std::max(1, static_cast<int>(std::lround(width * info.sampleAspect)));
+    const int quarterTurns = ((info.rotation % 360) + 360) % 360;
+    if (quarterTurns == 90 || quarterTurns == 270) std::swap(width, height);
 }
 
 }  // namespace render

@@ -4,13 +4,56 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tools/render/ImageFiles.h"
 
 namespace render {
 
+std::string parentFolder(const std::string& path) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    const std::size_t slash = p.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : p.substr(0, slash);
+}
+
+namespace {
+
+std::string hiddenSibling(const std::string& path, const std::string& tag) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string ext = extensionOf(name);
+    const std::string stem = name.substr(0, name.size() - ext.size());
+    // The extension stays last: ffmpeg picks the container from it.
+    return folder + "." + stem + "." + tag + "-" + std::to_string(::getpid()) + ext;
+}
+
+}  // namespace
+
+bool savePngAtomically(const std::string& path, const RgbaImage& topDown, std::string& error) {
+    const std::string temporary = hiddenSibling(path, "partial");
+    if (!savePng(temporary, topDown, error)) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+VideoFileSink::~VideoFileSink() {
+    if (encoder_.running()) encoder_.finish();
+    if (!temporary_.empty()) std::remove(temporary_.c_str());
+}
+
 bool VideoFileSink::open(int width, int height, double fps, std::string& error) {
-    if (!encoder_.start(encodeCommand(path_, width, height, fps, choice_), ChildProcess::Pipe::ToStdin)) {
+    temporary_ = hiddenSibling(path_, "partial");
+    if (!encoder_.start(encodeCommand(temporary_, width, height, fps, choice_), ChildProcess::Pipe::ToStdin)) {
         error = encoder_.error() + " (is ffmpeg installed?)";
         return false;
     }
@@ -34,6 +77,21 @@ bool VideoFileSink::close(std::string& error) {
         return false;
     }
     return true;
+}
+
+bool VideoFileSink::keep(std::string& error) {
+    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+        error = "cannot write " + path_ + ": " + std::strerror(errno);
+        return false;
+    }
+    temporary_.clear();
+    return true;
+}
+
+void VideoFileSink::discard() {
+    if (encoder_.running()) encoder_.finish();
+    if (!temporary_.empty()) std::remove(temporary_.c_str());
+    temporary_.clear();
 }
 
 std::string VideoFileSink::describe() const {
@@ -60,16 +118,26 @@ bool PngFrameSink::open(int, int, double, std::string& error) {
     if (extensionOf(target_) == ".png") return true;
     std::string dir = target_;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+    if (::mkdir(dir.c_str(), 0777) == 0) {
+        createdFolder_ = dir;
+    } else if (errno != EEXIST) {
         error = "cannot create folder " + dir + ": " + std::strerror(errno);
         return false;
     }
     return true;
 }
 
+void PngFrameSink::discard() {
+    for (long n = 1; n <= written_; ++n) std::remove(framePath(n).c_str());
+    written_ = 0;
+    if (!createdFolder_.empty()) ::rmdir(createdFolder_.c_str());
+    createdFolder_.clear();
+}
+
 bool PngFrameSink::write(RgbaImage& frame, std::string& error) {
     flipRows(frame);
     unpremultiply(frame);
+    // Counted before writing: a frame that failed half-way is removed with the others.
     return savePng(framePath(++written_), frame, error);
 }
 

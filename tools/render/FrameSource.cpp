@@ -1,6 +1,7 @@
 #include "tools/render/FrameSource.h"
 
 #include <algorithm>
+#include <cmath>
 #include <dirent.h>
 
 #include "tools/render/FfmpegCommands.h"
@@ -9,19 +10,42 @@
 namespace render {
 
 bool VideoFileSource::open(std::string& error) {
-    int status = 0;
-    const std::string probe = captureOutput(probeCommand(path_), status);
-    VideoInfo info;
-    if (status != 0 || !parseProbeOutput(probe, info)) {
-        error = status == -1 && probe.empty() ? "cannot run ffprobe (is ffmpeg installed?)"
-                                              : "no readable video stream in " + path_;
-        return false;
+    live_ = isLiveInput(request_.path);
+    // A live source is opened twice when probed (camera or stream); with the size and rate given
+    // the probe is not needed at all.
+    const bool probe = !live_ || request_.width <= 0 || request_.fps <= 0;
+    if (probe) {
+        int status = 0;
+        const std::string text = captureOutput(probeCommand(request_.path), status);
+        if (status != 0 || !parseProbeOutput(text, info_)) {
+            error = status == -1 && text.empty() ? "cannot run ffprobe (is ffmpeg installed?)"
+                                                 : "no readable video stream in " + request_.path;
+            return false;
+        }
     }
-    width_ = info.width;
-    height_ = info.height;
-    fps_ = info.fps;
-    frameCount_ = info.frameCount;
-    if (!decoder_.start(decodeCommand(path_), ChildProcess::Pipe::FromStdout)) {
+    if (request_.width > 0) {
+        width_ = request_.width;
+        height_ = request_.height;
+    } else {
+        displaySize(info_, width_, height_);
+    }
+    fps_ = request_.fps > 0 ? request_.fps : info_.fps;
+    frameCount_ = live_ ? 0 : info_.frameCount;
+    frameCountExact_ = info_.frameCountExact;
+    if (request_.fps > 0 && info_.fps > 0 && std::fabs(request_.fps - info_.fps) > 1e-9) {
+        // Resampling keeps the duration: the count scales with the rate.
+        frameCount_ = static_cast<long>(std::lround(static_cast<double>(frameCount_) * request_.fps / info_.fps));
+        frameCountExact_ = false;
+    }
+    DecodeRequest decode;
+    decode.inputPath = request_.path;
+    decode.width = width_;
+    decode.height = height_;
+    decode.fit = request_.fit;
+    // Resampling a source of unknown rate still pins the output to the requested one.
+    decode.fps = request_.fps > 0 && std::fabs(request_.fps - info_.fps) > 1e-9 ? request_.fps : 0.0;
+    decode.vp9Alpha = info_.codec == "vp9" && info_.alpha;
+    if (!decoder_.start(decodeCommand(decode), ChildProcess::Pipe::FromStdout)) {
         error = decoder_.error();
         return false;
     }
@@ -39,7 +63,7 @@ bool VideoFileSource::next(RgbaImage& frame) {
     ended_ = true;
     const int status = decoder_.finish();
     if (got != 0) error_ = "the decoder stopped in the middle of a frame";
-    else if (status != 0) error_ = "ffmpeg could not decode " + path_;
+    else if (status != 0) error_ = "ffmpeg could not decode " + request_.path;
     return false;
 }
 

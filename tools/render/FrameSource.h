@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/render/ChildProcess.h"
+#include "tools/render/FfmpegCommands.h"
 #include "tools/render/RgbaImage.h"
 
 namespace render {
@@ -21,29 +22,52 @@ public:
     virtual int height() const = 0;
     virtual double fps() const = 0;          // 0 when the source has no rate of its own
     virtual long frameCountHint() const = 0;  // 0 when unknown
+    // The hint is the container's own count (not estimated from a duration or a resampled rate).
+    virtual bool frameCountExact() const { return true; }
+    // Frames arrive as they happen (camera, network): no length, and reading may wait.
+    virtual bool live() const { return false; }
+    // Stops a decoder early without it complaining about the closed pipe.
+    virtual void stop() {}
     const std::string& error() const { return error_; }
 
 protected:
     std::string error_;
 };
 
+// What the renderer asks of a video input: the size to deliver (0: the size a player would show),
+// how to fit another aspect ratio into it, and a rate to resample to (0: the input's own).
+struct VideoSourceRequest {
+    std::string path;
+    int width = 0, height = 0;
+    Fit fit = Fit::Letterbox;
+    double fps = 0.0;
+};
+
 class VideoFileSource : public FrameSource {
 public:
-    explicit VideoFileSource(std::string path) : path_(std::move(path)) {}
-    ~VideoFileSource() override { decoder_.terminate(); }
+    explicit VideoFileSource(VideoSourceRequest request) : request_(std::move(request)) {}
+    ~VideoFileSource() override { stop(); }
     bool open(std::string& error) override;
     bool next(RgbaImage& frame) override;
     int width() const override { return width_; }
     int height() const override { return height_; }
     double fps() const override { return fps_; }
     long frameCountHint() const override { return frameCount_; }
+    bool frameCountExact() const override { return frameCountExact_; }
+    bool live() const override { return live_; }
+    void stop() override { decoder_.terminate(); }
+    // What the probe found (empty for a live input opened without probing).
+    const VideoInfo& info() const { return info_; }
 
 private:
-    std::string path_;
+    VideoSourceRequest request_;
+    VideoInfo info_;
     ChildProcess decoder_;
     int width_ = 0, height_ = 0;
     double fps_ = 0.0;
     long frameCount_ = 0;
+    bool frameCountExact_ = false;
+    bool live_ = false;
     bool ended_ = false;
 };
 

@@ -1,8 +1,12 @@
 #include "tools/render/PresetFile.h"
 
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 namespace render {
 
@@ -15,144 +19,56 @@ std::string trim(const std::string& s) {
     return s.substr(a, b - a + 1);
 }
 
-// A small reader for one flat JSON object whose values are strings, numbers or booleans.
-class JsonObjectReader {
-public:
-    explicit JsonObjectReader(const std::string& text) : s_(text) {}
+int lineAt(const std::string& text, std::size_t byte) {
+    int line = 1;
+    for (std::size_t i = 0; i < byte && i < text.size(); ++i) line += text[i] == '\n';
+    return line;
+}
 
-    PresetResult read() {
-        PresetResult r;
-        skipSpace();
-        if (!take('{')) return fail("expected '{'");
-        skipSpace();
-        if (take('}')) return finish();
-        for (;;) {
-            skipSpace();
-            std::string key, value;
-            if (!readString(key)) return fail("expected a quoted parameter name");
-            skipSpace();
-            if (!take(':')) return fail("expected ':' after \"" + key + "\"");
-            skipSpace();
-            if (!readValue(value)) return fail("expected a string, number, true or false for \"" + key + "\"");
-            out_.emplace_back(key, value);
-            skipSpace();
-            if (take(',')) continue;
-            if (take('}')) return finish();
-            return fail("expected ',' or '}'");
-        }
-    }
+// The line a parse error points at, and the reason without the library's own prefix.
+std::string describeJsonError(const std::string& text, const nlohmann::json::parse_error& e) {
+    std::string what = e.what();
+    const std::size_t colon = what.find(": ");
+    if (colon != std::string::npos) what = what.substr(colon + 2);
+    // The byte position is one past the offending character.
+    return "line " + std::to_string(lineAt(text, e.byte > 0 ? e.byte - 1 : 0)) + ": " + what;
+}
 
-private:
-    PresetResult finish() {
-        skipSpace();
-        if (pos_ != s_.size()) return fail("unexpected text after the object");
-        PresetResult r;
-        r.ok = true;
-        r.assignments = std::move(out_);
+// The line of the first occurrence of a key, for errors found after parsing.
+int lineOfKey(const std::string& text, const std::string& key) {
+    const std::size_t at = text.find(nlohmann::json(key).dump());
+    return at == std::string::npos ? 1 : lineAt(text, at);
+}
+
+PresetResult parseJson(const std::string& text) {
+    PresetResult r;
+    nlohmann::ordered_json doc;
+    try {
+        doc = nlohmann::ordered_json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        r.error = describeJsonError(text, e);
         return r;
     }
-    PresetResult fail(const std::string& what) {
-        PresetResult r;
-        int line = 1;
-        for (std::size_t i = 0; i < pos_ && i < s_.size(); ++i) line += s_[i] == '\n';
-        r.error = "line " + std::to_string(line) + ": " + what;
+    if (!doc.is_object()) {
+        r.error = "line 1: expected one object of \"Name\": value pairs";
         return r;
     }
-    void skipSpace() {
-        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r')) ++pos_;
-    }
-    bool take(char c) {
-        if (pos_ < s_.size() && s_[pos_] == c) {
-            ++pos_;
-            return true;
+    for (const auto& item : doc.items()) {
+        const nlohmann::ordered_json& v = item.value();
+        std::string value;
+        if (v.is_string()) value = v.get<std::string>();
+        else if (v.is_boolean()) value = v.get<bool>() ? "On" : "Off";
+        else if (v.is_number()) value = v.dump();
+        else {
+            r.error = "line " + std::to_string(lineOfKey(text, item.key())) +
+                      ": expected a string, number, true or false for \"" + item.key() + "\"";
+            return r;
         }
-        return false;
+        r.assignments.emplace_back(item.key(), value);
     }
-    static void appendUtf8(std::string& out, unsigned cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    bool readHex4(unsigned& cp) {
-        if (pos_ + 4 > s_.size()) return false;
-        cp = 0;
-        for (int i = 0; i < 4; ++i) {
-            char c = s_[pos_++];
-            cp <<= 4;
-            if (c >= '0' && c <= '9') cp |= static_cast<unsigned>(c - '0');
-            else if (c >= 'a' && c <= 'f') cp |= static_cast<unsigned>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') cp |= static_cast<unsigned>(c - 'A' + 10);
-            else return false;
-        }
-        return true;
-    }
-    bool readString(std::string& out) {
-        if (!take('"')) return false;
-        while (pos_ < s_.size()) {
-            char c = s_[pos_++];
-            if (c == '"') return true;
-            if (static_cast<unsigned char>(c) < 0x20) return false;
-            if (c != '\\') {
-                out += c;
-                continue;
-            }
-            if (pos_ >= s_.size()) return false;
-            char e = s_[pos_++];
-            switch (e) {
-                case '"': case '\\': case '/': out += e; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
-                case 'u': {
-                    unsigned cp;
-                    if (!readHex4(cp)) return false;
-                    if (cp >= 0xD800 && cp < 0xDC00) {
-                        unsigned low;
-                        if (!take('\\') || !take('u') || !readHex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                    } else if (cp >= 0xDC00 && cp < 0xE000) {
-                        return false;
-                    }
-                    appendUtf8(out, cp);
-                    break;
-                }
-                default: return false;
-            }
-        }
-        return false;
-    }
-    bool readValue(std::string& out) {
-        if (pos_ < s_.size() && s_[pos_] == '"') return readString(out);
-        std::size_t start = pos_;
-        while (pos_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '-' ||
-                                    s_[pos_] == '+' || s_[pos_] == '.'))
-            ++pos_;
-        std::string word = s_.substr(start, pos_ - start);
-        if (word.empty() || word == "null") return false;
-        if (word == "true") out = "On";
-        else if (word == "false") out = "Off";
-        else out = word;  // a number; the catalogue checks it
-        return true;
-    }
-
-    const std::string& s_;
-    std::size_t pos_ = 0;
-    Assignments out_;
-};
+    r.ok = true;
+    return r;
+}
 
 PresetResult parseIni(const std::string& text) {
     PresetResult r;
@@ -182,11 +98,11 @@ PresetResult parseIni(const std::string& text) {
 
 PresetResult parsePreset(const std::string& text) {
     std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first != std::string::npos && text[first] == '{') return JsonObjectReader(text).read();
+    if (first != std::string::npos && text[first] == '{') return parseJson(text);
     return parseIni(text);
 }
 
-PresetResult readPresetFile(const std::string& path) {
+PresetResult readPreset(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     if (!f) {
         PresetResult r;
@@ -198,6 +114,42 @@ PresetResult readPresetFile(const std::string& path) {
     PresetResult r = parsePreset(ss.str());
     if (!r.ok) r.error = path + ": " + r.error;
     return r;
+}
+
+std::string formatPreset(const Assignments& assignments) {
+    nlohmann::ordered_json doc = nlohmann::ordered_json::object();
+    for (const auto& a : assignments) {
+        nlohmann::ordered_json value = a.second;
+        if (a.second == "On" || a.second == "Off") {
+            value = a.second == "On";
+        } else if (!a.second.empty()) {
+            // Only a number that reads back with the same spelling is written as a number.
+            const nlohmann::ordered_json number = nlohmann::ordered_json::parse(a.second, nullptr, false);
+            if (number.is_number() && number.dump() == a.second) value = number;
+        }
+        doc[a.first] = value;
+    }
+    return doc.dump(2) + "\n";
+}
+
+bool writePreset(const std::string& path, const Assignments& assignments, std::string& error) {
+    const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
+    {
+        std::ofstream f(temporary, std::ios::binary | std::ios::trunc);
+        f << formatPreset(assignments);
+        f.flush();
+        if (!f) {
+            error = "cannot write preset file " + path;
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = "cannot write preset file " + path;
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace render

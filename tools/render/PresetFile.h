@@ -1,10 +1,11 @@
 // Preset files: a flat list of parameter names and values, as JSON or INI.
 //
-//   JSON: {"Look": "Thermal", "Line Width": 2.5, "Data Pulses": true}
+//   JSON: {"Look": "Thermal", "Line Width": 2.5, "Data Pulses": true, "Main Color": "#33FF88"}
 //   INI:  Look = Thermal        (blank lines, "# ..." and "; ..." comments and [sections] ignored)
 //
 // Values stay text here; the parameter catalogue decides what they mean. JSON numbers keep their
-// spelling, true/false become On/Off.
+// spelling, true/false become On/Off. Writing produces JSON that reading gives back unchanged,
+// so the renderer and the studio share one format.
 #pragma once
 #include <string>
 #include <utility>
@@ -22,6 +23,12 @@ struct PresetResult {
 
 // JSON when the first non-blank character is '{', INI otherwise.
 PresetResult parsePreset(const std::string& text);
-PresetResult readPresetFile(const std::string& path);
+PresetResult readPreset(const std::string& path);
+
+// A JSON object in the given order; values that read as numbers or On/Off are written as JSON
+// numbers and booleans, everything else as strings.
+std::string formatPreset(const Assignments& assignments);
+// Writes atomically (a temporary file renamed over the target); false with error set.
+bool writePreset(const std::string& path, const Assignments& assignments, std::string& error);
 
 }  // namespace render

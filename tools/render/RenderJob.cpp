@@ -1,8 +1,14 @@
 #include "tools/render/RenderJob.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/support/HeadlessGL.h"
 #include "tools/render/ContactSheet.h"
@@ -11,7 +17,7 @@
 #include "tools/render/FrameSource.h"
 #include "tools/render/ImageFiles.h"
 #include "tools/render/PresetFile.h"
-#include "tools/render/ProgressBar.h"
+#include "tools/render/RenderMessages.h"
 
 namespace render {
 
@@ -26,11 +32,27 @@ constexpr int kMaxLoggedMessages = 20;
 using Seconds = std::chrono::duration<double>;
 using Clock = std::chrono::steady_clock;
 
-void printError(const std::string& message) {
-    std::fputs("sentrylume-render: ", stderr);
-    std::fputs(message.c_str(), stderr);
-    std::fputc('\n', stderr);
-}
+// Where a run's lines and progress go: the caller's callbacks, or stderr.
+class Reporter {
+public:
+    explicit Reporter(const RenderCallbacks& callbacks) : callbacks_(callbacks) {}
+    void line(const std::string& message) const {
+        if (callbacks_.message) {
+            callbacks_.message(message);
+            return;
+        }
+        std::fputs("sentrylume-render: ", stderr);
+        std::fputs(message.c_str(), stderr);
+        std::fputc('\n', stderr);
+    }
+    void progress(RenderStage stage, long done, long total) const {
+        if (callbacks_.progress) callbacks_.progress(stage, done, total > 0 ? total : -1);
+    }
+    bool cancelled() const { return callbacks_.cancel && callbacks_.cancel->load(std::memory_order_relaxed); }
+
+private:
+    const RenderCallbacks& callbacks_;
+};
 
 const ParamDesc* findParam(const std::vector<ParamDesc>& catalog, const std::string& name) {
     for (const ParamDesc& p : catalog)
@@ -38,31 +60,35 @@ const ParamDesc* findParam(const std::vector<ParamDesc>& catalog, const std::str
     return nullptr;
 }
 
-// Forwards the effect's log messages to stderr, as plain text; a flood is cut short.
+// Forwards the effect's log messages, as plain text; a flood is cut short.
 class LogRelay {
 public:
-    explicit LogRelay(EffectHost& host) : host_(host) {}
+    LogRelay(EffectHost& host, const Reporter& out) : host_(host), out_(out) {}
     void flush() {
         for (const std::string& m : host_.takeLogs()) {
-            if (shown_ < kMaxLoggedMessages) {
-                std::fputs("effect: ", stderr);
-                std::fputs(m.c_str(), stderr);
-                std::fputc('\n', stderr);
-            } else if (shown_ == kMaxLoggedMessages) {
-                std::fputs("effect: (further messages not shown)\n", stderr);
-            }
+            if (shown_ < kMaxLoggedMessages) out_.line("effect: " + m);
+            else if (shown_ == kMaxLoggedMessages) out_.line("effect: (further messages not shown)");
             ++shown_;
         }
     }
 
 private:
     EffectHost& host_;
+    const Reporter& out_;
     int shown_ = 0;
 };
 
 std::unique_ptr<FrameSource> makeSource(const RenderOptions& o) {
     switch (o.inputKind) {
-        case InputKind::Video: return std::make_unique<VideoFileSource>(o.inputPath);
+        case InputKind::Video: {
+            VideoSourceRequest request;
+            request.path = o.inputPath;
+            request.width = o.width;
+            request.height = o.height;
+            request.fit = o.fit;
+            request.fps = o.fps;
+            return std::make_unique<VideoFileSource>(request);
+        }
         case InputKind::ImageFolder: return std::make_unique<ImageFolderSource>(o.inputPath);
         default: return nullptr;
     }
@@ -72,8 +98,10 @@ std::unique_ptr<FrameSource> makeSource(const RenderOptions& o) {
 struct RenderPlan {
     int width = kDefaultWidth, height = kDefaultHeight;
     double fps = kDefaultFps;
-    long frames = 0;  // 0: until the input ends
-    long total = 0;   // for the progress bar; 0 when unknown
+    long frames = 0;    // 0: until the input ends
+    long total = 0;     // for progress; 0 when unknown
+    long expected = 0;  // frames the input says it has, up to --frames; 0 when it does not say
+    bool expectedExact = false;
 };
 
 RenderPlan planRender(const RenderOptions& o, const FrameSource* source) {
@@ -83,6 +111,8 @@ RenderPlan planRender(const RenderOptions& o, const FrameSource* source) {
         plan.height = source->height();
         if (source->fps() > 0) plan.fps = source->fps();
         plan.total = source->frameCountHint();
+        plan.expected = plan.total;
+        plan.expectedExact = source->frameCountExact();
     } else {
         plan.frames = kDefaultFramesWithoutInput;
         plan.total = plan.frames;
@@ -95,49 +125,130 @@ RenderPlan planRender(const RenderOptions& o, const FrameSource* source) {
     if (o.maxFrames > 0) {
         plan.frames = o.maxFrames;
         plan.total = plan.total > 0 ? std::min(plan.total, o.maxFrames) : o.maxFrames;
+        if (plan.expected > o.maxFrames) {
+            plan.expected = o.maxFrames;
+            plan.expectedExact = true;
+        }
     }
     return plan;
+}
+
+// Whether an input that stopped after `done` frames ended before its stated length. A length
+// estimated from the duration may be off by a frame or so.
+bool endedShort(long done, const RenderPlan& plan) {
+    if (plan.expected <= 0) return false;
+    const long slack = plan.expectedExact ? 0 : 1 + plan.expected / 100;
+    return done + slack < plan.expected;
+}
+
+bool isSameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The folder a target will be written into must exist and take new files.
+bool checkWritableFolder(const std::string& folder, std::string& error) {
+    if (!isDirectory(folder)) {
+        error = messages::outputFolderMissing(folder);
+        return false;
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        error = messages::outputFolderNotWritable(folder, std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+// Everything that can be said about the input and the outputs before any decoding starts.
+bool checkPaths(const RenderOptions& o, std::string& error) {
+    if (o.inputKind == InputKind::Video && !isLiveInput(o.inputPath)) {
+        struct stat st;
+        if (::stat(o.inputPath.c_str(), &st) != 0) {
+            error = errno == ENOENT ? messages::inputMissing(o.inputPath)
+                                    : messages::inputUnreadable(o.inputPath, std::strerror(errno));
+            return false;
+        }
+        if (::access(o.inputPath.c_str(), R_OK) != 0) {
+            error = messages::inputUnreadable(o.inputPath, std::strerror(errno));
+            return false;
+        }
+    }
+    std::vector<std::string> targets;
+    if (o.outputKind == OutputKind::Video) {
+        targets.push_back(o.outputPath);
+        if (!checkWritableFolder(parentFolder(o.outputPath), error)) return false;
+    } else if (o.outputKind == OutputKind::PngFrames) {
+        const bool intoFolder = extensionOf(o.outputPath) != ".png";
+        // A frames folder is created when missing; the folder it goes into must exist.
+        const std::string folder = intoFolder && isDirectory(o.outputPath) ? o.outputPath : parentFolder(o.outputPath);
+        if (!checkWritableFolder(folder, error)) return false;
+        if (intoFolder) targets.push_back(o.outputPath);
+    }
+    if (!o.contactSheetPath.empty()) {
+        targets.push_back(o.contactSheetPath);
+        if (!checkWritableFolder(parentFolder(o.contactSheetPath), error)) return false;
+    }
+    if (o.inputKind != InputKind::None)
+        for (const std::string& t : targets)
+            if (t == o.inputPath || isSameFile(t, o.inputPath)) {
+                error = messages::outputIsInput(t);
+                return false;
+            }
+    return true;
 }
 
 struct Timings {
     double decode = 0, render = 0, encode = 0;
 };
 
-int renderOutput(const RenderOptions& o, EffectHost& host, const std::vector<ParamValue>& values, bool wantAlpha) {
+int renderOutput(const RenderOptions& o, EffectHost& host, const std::vector<ParamValue>& values, bool wantAlpha,
+                 const Reporter& out) {
     std::string error;
     std::unique_ptr<FrameSource> source = makeSource(o);
     if (source && !source->open(error)) {
-        printError(error);
+        out.line(error);
         return kExitFailed;
     }
     const RenderPlan plan = planRender(o, source.get());
+    const bool live = source && source->live();
 
     std::unique_ptr<FrameSink> sink;
     if (o.outputKind == OutputKind::PngFrames) {
         sink = std::make_unique<PngFrameSink>(o.outputPath);
     } else {
         EncoderChoice choice = chooseEncoder(o.outputPath, wantAlpha);
-        if (!choice.note.empty()) printError("note: " + choice.note);
+        if (!choice.note.empty()) out.line("note: " + choice.note);
         sink = std::make_unique<VideoFileSink>(o.outputPath, choice);
     }
 
     EffectInstance effect;
     InputTexture input;
-    LogRelay log(host);
+    LogRelay log(host, out);
     if (!effect.create(host, plan.width, plan.height, error) || !effect.apply(values, error) ||
         !sink->open(plan.width, plan.height, plan.fps, error)) {
         log.flush();
-        printError(error);
+        out.line(error);
         effect.destroy();
+        sink->discard();
         return kExitFailed;
     }
 
-    ProgressBar progress("rendering", plan.total, !o.quiet);
+    const Clock::time_point started = Clock::now();
     Timings t;
     RgbaImage frame, output;
     long done = 0;
-    bool ok = true;
+    bool ok = true, cancelled = false, inputEnded = false;
     while (plan.frames == 0 || done < plan.frames) {
+        if (out.cancelled()) {
+            cancelled = true;
+            break;
+        }
         Clock::time_point t0 = Clock::now();
         if (source) {
             if (!source->next(frame)) {
@@ -145,6 +256,7 @@ int renderOutput(const RenderOptions& o, EffectHost& host, const std::vector<Par
                     error = source->error();
                     ok = false;
                 }
+                inputEnded = true;
                 break;
             }
             input.upload(frame);
@@ -166,52 +278,70 @@ int renderOutput(const RenderOptions& o, EffectHost& host, const std::vector<Par
         t.encode += Seconds(t3 - t2).count();
         ++done;
         log.flush();
-        progress.update(done);
+        out.progress(RenderStage::Video, done, live && o.maxFrames <= 0 ? 0 : plan.total);
     }
-    progress.finish();
+    // A cancel that arrived while waiting for the last frame still counts as one.
+    if (!cancelled && !ok && out.cancelled()) cancelled = true;
+    if (source && !inputEnded) source->stop();
     log.flush();
     effect.destroy();
     input.release();
     std::string closeError;
-    if (!sink->close(closeError) && ok) {
+    const bool closed = sink->close(closeError);
+    if (!closed && ok && !cancelled) {
         error = closeError;
         ok = false;
     }
-    if (!ok) {
-        printError(error);
-        return kExitFailed;
+    if (cancelled) {
+        std::string wrote;
+        if (closed && done > 0 && sink->keep(error)) wrote = sink->describe();
+        else sink->discard();
+        out.line(messages::interrupted(done, wrote));
+        return kExitInterrupted;
     }
-    if (done == 0) {
-        printError("the input has no frames");
+    if (ok && done == 0) {
+        error = messages::kNoFrames;
+        ok = false;
+    }
+    if (ok && inputEnded && endedShort(done, plan)) {
+        const std::string shortNote = messages::inputEndedEarly(done, plan.expected);
+        if (!o.allowShort) {
+            sink->discard();
+            out.line(shortNote + "; " + messages::kAllowShortHint);
+            return kExitFailed;
+        }
+        out.line("note: " + shortNote);
+    }
+    if (!ok || !sink->keep(error)) {
+        sink->discard();
+        out.line(error);
         return kExitFailed;
     }
     if (!o.quiet) {
-        const double elapsed = progress.elapsedSeconds();
+        const double elapsed = Seconds(Clock::now() - started).count();
         char line[256];
         std::snprintf(line, sizeof line,
-                      "%ld frames at %dx%d, %.3g fps timeline, in %.1f s (%.1f frames/s; input %.1f s, effect %.1f s, "
-                      "output %.1f s)\n",
+                      "rendered %ld frames at %dx%d, %.3g fps timeline, in %.1f s (%.1f frames/s; input %.1f s, "
+                      "effect %.1f s, output %.1f s)",
                       done, plan.width, plan.height, plan.fps, elapsed, elapsed > 0 ? done / elapsed : 0.0, t.decode,
                       t.render, t.encode);
-        std::fputs("rendered ", stderr);
-        std::fputs(line, stderr);
-        std::fputs("wrote ", stderr);
-        std::fputs(sink->describe().c_str(), stderr);
-        std::fputc('\n', stderr);
+        out.line(line);
+        out.line("wrote " + sink->describe());
     }
     return kExitOk;
 }
 
-int renderContactSheet(const RenderOptions& o, EffectHost& host, const std::vector<ParamValue>& values) {
+int renderContactSheet(const RenderOptions& o, EffectHost& host, const std::vector<ParamValue>& values,
+                       const Reporter& out) {
     std::string error;
     const ParamDesc* look = findParam(host.catalog(), "Look");
     if (!look || look->optionLabels.empty()) {
-        printError("the effect has no \"Look\" option");
+        out.line("the effect has no \"Look\" option");
         return kExitFailed;
     }
     std::unique_ptr<FrameSource> source = makeSource(o);
     if (source && !source->open(error)) {
-        printError(error);
+        out.line(error);
         return kExitFailed;
     }
     const RenderPlan plan = planRender(o, source.get());
@@ -221,24 +351,29 @@ int renderContactSheet(const RenderOptions& o, EffectHost& host, const std::vect
     const std::size_t looks = look->optionLabels.size();
     std::vector<EffectInstance> effects(looks);
     InputTexture input;
-    LogRelay log(host);
-    bool ok = true;
+    LogRelay log(host, out);
+    bool ok = true, cancelled = false;
     for (std::size_t i = 0; i < looks && ok; ++i) {
         std::vector<ParamValue> mine = values;
         mine.push_back(ParamValue{look->index, false, look->optionValues[i], {}});
         ok = effects[i].create(host, plan.width, plan.height, error) && effects[i].apply(mine, error);
     }
     const long last = plan.frames > 0 ? std::min(o.sheetFrame, plan.frames - 1) : o.sheetFrame;
-    ProgressBar progress("contact sheet", last + 1, !o.quiet);
     RgbaImage frame;
     long done = 0;
+    bool inputEnded = false;
     while (ok && done <= last) {
+        if (out.cancelled()) {
+            cancelled = true;
+            break;
+        }
         if (source) {
             if (!source->next(frame)) {
                 if (!source->error().empty()) {
                     error = source->error();
                     ok = false;
                 }
+                inputEnded = true;
                 break;  // a short clip: the sheet shows its last frame
             }
             input.upload(frame);
@@ -247,15 +382,15 @@ int renderContactSheet(const RenderOptions& o, EffectHost& host, const std::vect
             if (ok) ok = e.render(source ? &input : nullptr, done / plan.fps, o.bpm, error);
         ++done;
         log.flush();
-        progress.update(done);
+        out.progress(RenderStage::ContactSheet, done, last + 1);
     }
-    progress.finish();
-    if (ok && done == 0) {
-        error = "the input has no frames";
+    if (source && !inputEnded) source->stop();
+    if (ok && !cancelled && done == 0) {
+        error = messages::kNoFrames;
         ok = false;
     }
     std::vector<RgbaImage> tiles(looks);
-    if (ok)
+    if (ok && !cancelled)
         for (std::size_t i = 0; i < looks; ++i) {
             effects[i].read(tiles[i]);
             flipRows(tiles[i]);
@@ -263,8 +398,12 @@ int renderContactSheet(const RenderOptions& o, EffectHost& host, const std::vect
     for (EffectInstance& e : effects) e.destroy();
     input.release();
     log.flush();
+    if (cancelled) {
+        out.line(messages::interrupted(done, ""));
+        return kExitInterrupted;
+    }
     if (!ok) {
-        printError(error);
+        out.line(error);
         return kExitFailed;
     }
 
@@ -273,15 +412,13 @@ int renderContactSheet(const RenderOptions& o, EffectHost& host, const std::vect
         const int h = static_cast<int>(static_cast<long long>(sheet.height) * o.sheetWidth / sheet.width);
         sheet = scaleDown(sheet, o.sheetWidth, std::max(1, h));
     }
-    if (!savePng(o.contactSheetPath, sheet, error)) {
-        printError(error);
+    if (!savePngAtomically(o.contactSheetPath, sheet, error)) {
+        out.line(error);
         return kExitFailed;
     }
-    if (!o.quiet) {
-        std::fputs("wrote contact sheet ", stderr);
-        std::fputs(o.contactSheetPath.c_str(), stderr);
-        std::fprintf(stderr, " (%dx%d, frame %ld)\n", sheet.width, sheet.height, done - 1);
-    }
+    if (!o.quiet)
+        out.line("wrote contact sheet " + o.contactSheetPath + " (" + std::to_string(sheet.width) + "x" +
+                 std::to_string(sheet.height) + ", frame " + std::to_string(done - 1) + ")");
     return kExitOk;
 }
 
@@ -291,7 +428,7 @@ bool collectParamValues(const RenderOptions& options, const std::vector<ParamDes
                         std::vector<ParamValue>& values, std::string& error) {
     std::vector<std::pair<std::string, std::string>> assignments;
     if (!options.presetPath.empty()) {
-        PresetResult preset = readPresetFile(options.presetPath);
+        PresetResult preset = readPreset(options.presetPath);
         if (!preset.ok) {
             error = preset.error;
             return false;
@@ -333,11 +470,20 @@ bool backgroundKeepsAlpha(const std::vector<ParamDesc>& catalog, const std::vect
     return false;
 }
 
-int runRender(const RenderOptions& options) {
+bool listParameters(std::vector<ParamDesc>& catalog, std::string& error) {
+    EffectHost host;
+    if (!host.open(error)) return false;
+    catalog = host.catalog();
+    host.close();
+    return true;
+}
+
+int runRender(const RenderOptions& options, const RenderCallbacks& callbacks) {
+    const Reporter out(callbacks);
     EffectHost host;
     std::string error;
     if (!host.open(error)) {
-        printError(error);
+        out.line(error);
         return kExitFailed;
     }
     if (options.listParams) {
@@ -347,19 +493,24 @@ int runRender(const RenderOptions& options) {
     }
     std::vector<ParamValue> values;
     if (!collectParamValues(options, host.catalog(), values, error)) {
-        printError(error);
+        out.line(error);
         return kExitUsage;
+    }
+    if (!checkPaths(options, error)) {
+        out.line(error);
+        return kExitFailed;
     }
 
     testgl::HeadlessGL gl;
     if (!gl.create()) {
-        printError("no headless OpenGL 4.1 core context: " + gl.error());
+        out.line("no headless OpenGL 4.1 core context: " + gl.error());
         return kExitFailed;
     }
     int status = kExitOk;
     if (options.outputKind != OutputKind::None)
-        status = renderOutput(options, host, values, backgroundKeepsAlpha(host.catalog(), values));
-    if (status == kExitOk && !options.contactSheetPath.empty()) status = renderContactSheet(options, host, values);
+        status = renderOutput(options, host, values, backgroundKeepsAlpha(host.catalog(), values), out);
+    if (status == kExitOk && !options.contactSheetPath.empty())
+        status = renderContactSheet(options, host, values, out);
     host.close();
     return status;
 }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
+#include <CLI/CLI.hpp>
+
 #include "tools/render/FfmpegCommands.h"
 #include "tools/render/ParamCatalog.h"
 
@@ -25,35 +27,6 @@ bool parseWhole(const std::string& text, long minValue, long maxValue, long& out
 
 }  // namespace
 
-const char* renderUsage() {
-    return "Usage: sentrylume-render [options]\n"
-           "Renders video through the ORVEX Sentrylume effect on a headless OpenGL context.\n"
-           "\n"
-           "  -i, --input PATH       a video file (anything ffmpeg reads) or a folder of images\n"
-           "                         (PNG, JPEG, BMP, TGA; name order). Without input the picture\n"
-           "                         is black and Detect defaults to \"Simulated\".\n"
-           "  -o, --output PATH      .mp4/.mkv: H.264; .mov: ProRes 4444 when the background keeps\n"
-           "                         alpha, else H.264; .webm: VP9 (with alpha when kept);\n"
-           "                         a folder, \"dir/\" or \"name.png\": numbered PNG frames\n"
-           "      --set NAME=VALUE   set a parameter; options by label, booleans On/Off,\n"
-           "                         colours #RRGGBB or r,g,b (repeat for more)\n"
-           "      --preset FILE      JSON object or INI lines of Name = Value (before --set)\n"
-           "      --size WxH         output size (default: the input's; 1280x720 without input)\n"
-           "      --fps N            frame rate (default: the input's; 30 for images or no input)\n"
-           "      --frames N         render at most N frames (default: all; 150 without input)\n"
-           "      --bpm N            send this tempo with a bar phase taken from the frame time\n"
-           "      --contact-sheet F  PNG with one frame in each of the seven looks, labelled\n"
-           "      --sheet-frame N    the frame the sheet shows (default 48)\n"
-           "      --sheet-width N    scale the sheet down to at most N pixels wide\n"
-           "      --list-params      print the effect's parameters and exit\n"
-           "  -q, --quiet            no progress bar and no summary\n"
-           "  -h, --help             this text\n"
-           "\n"
-           "Exit status: 0 done, 1 rendering failed, 2 bad arguments or parameter values.\n"
-           "Example:\n"
-           "  sentrylume-render -i clip.mp4 -o out.mp4 --set \"Look=Cyber HUD\" --set \"Line Width=2.5\"\n";
-}
-
 bool parseSize(const std::string& text, int& width, int& height) {
     std::size_t x = text.find_first_of("xX");
     if (x == std::string::npos) return false;
@@ -64,6 +37,108 @@ bool parseSize(const std::string& text, int& width, int& height) {
     return true;
 }
 
+namespace {
+
+// The command line as CLI11 declares it; values are checked after parsing so every message
+// names the option and what it takes.
+struct RawArguments {
+    std::string input, output, preset, size, fit, fps, frames, bpm, sheet, sheetFrame, sheetWidth;
+    std::vector<std::string> sets;
+    bool listParams = false, quiet = false, allowShort = false;
+};
+
+// CLI11 indents the lines of a description but does not break them.
+std::string wrapped(const std::string& text, std::size_t width = 62) {
+    std::string out, line, word;
+    auto flushWord = [&] {
+        if (word.empty()) return;
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        word.clear();
+    };
+    for (char c : text) {
+        if (c == ' ') flushWord();
+        else word += c;
+    }
+    flushWord();
+    return out + line;
+}
+
+void declare(CLI::App& app, RawArguments& a) {
+    app.description("Renders video through the ORVEX Sentrylume effect on a headless OpenGL context.");
+    app.get_formatter()->column_width(26);
+    app.set_help_flag("-h,--help", "this text");
+    // As before CLI11: an option given twice takes its last value.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("-i,--input", a.input,
+                   "a video file (anything ffmpeg reads, rotated clips upright), a folder of images "
+                   "(PNG, JPEG, BMP, TGA; name order), or a live source (/dev/video0, rtsp://, udp://...; "
+                   "stop it with --frames or Ctrl-C). Without input the picture is black and Detect "
+                   "defaults to \"Simulated\".")
+        ->type_name("PATH");
+    app.add_option("-o,--output", a.output,
+                   ".mp4/.mkv: H.264; .mov: ProRes 4444 when the background keeps alpha, else H.264; "
+                   ".webm: VP9 (with alpha when kept); a folder, \"dir/\" or \"name.png\": numbered PNG frames")
+        ->type_name("PATH");
+    app.add_option("--set", a.sets,
+                   "set a parameter; options by label, booleans On/Off, colours as one value #RRGGBB or "
+                   "r,g,b (repeat for more)")
+        ->type_name("NAME=VALUE")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--preset", a.preset, "JSON object or INI lines of Name = Value (applied before --set)")
+        ->type_name("FILE");
+    app.add_option("--size", a.size, "output size (default: the input's as a player shows it; 1280x720 without input)")
+        ->type_name("WxH");
+    app.add_option("--fit", a.fit,
+                   "how an input of another aspect ratio fills --size: letterbox (default: bars, never "
+                   "distorted), crop (fills, edges cut) or stretch")
+        ->type_name("MODE");
+    app.add_option("--fps", a.fps,
+                   "frame rate; a video input is resampled to it, frames duplicated or dropped so the "
+                   "duration stays (default: the input's; 30 for images or no input)")
+        ->type_name("N");
+    app.add_option("--frames", a.frames, "render at most N frames (default: all; 150 without input)")->type_name("N");
+    app.add_flag("--allow-short", a.allowShort, "accept an input that ends before its stated length");
+    app.add_option("--bpm", a.bpm, "send this tempo with a bar phase taken from the frame time")->type_name("N");
+    app.add_option("--contact-sheet", a.sheet, "PNG with one frame in each of the seven looks, labelled")
+        ->type_name("FILE");
+    app.add_option("--sheet-frame", a.sheetFrame, "the frame the sheet shows (default 48)")->type_name("N");
+    app.add_option("--sheet-width", a.sheetWidth, "scale the sheet down to at most N pixels wide")->type_name("N");
+    app.add_flag("--list-params", a.listParams, "print the effect's parameters and exit");
+    app.add_flag("-q,--quiet", a.quiet, "no progress display and no summary");
+    for (CLI::Option* option : app.get_options()) option->description(wrapped(option->get_description()));
+    app.footer(
+        "Exit status: 0 done, 1 rendering failed (nothing left behind) or the input ended early, 2 bad\n"
+        "arguments or parameter values, 130 interrupted (a video keeps the frames rendered so far).\n"
+        "Examples:\n"
+        "  sentrylume-render -i clip.mp4 -o out.mp4 --set \"Look=Cyber HUD\" --set \"Main Color=#33FF88\"\n"
+        "  sentrylume-render -i /dev/video0 --frames 300 -o webcam.mp4 --size 1280x720");
+}
+
+// CLI11 names the option first ("--size: 1 required WxH missing"); say it plainly.
+std::string describeParseError(const CLI::ParseError& e) {
+    const std::string what = e.what();
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) && what.find(" missing") != std::string::npos) {
+        const std::size_t colon = what.find(':');
+        if (colon != std::string::npos) return what.substr(0, colon) + " needs a value";
+    }
+    return what + " (see --help)";
+}
+
+}  // namespace
+
+std::string renderUsage() {
+    CLI::App app("", "sentrylume-render");
+    RawArguments a;
+    declare(app, a);
+    return app.help();
+}
+
 ParseOutcome parseRenderArguments(int argc, const char* const* argv) {
     ParseOutcome out;
     RenderOptions& o = out.options;
@@ -72,71 +147,76 @@ ParseOutcome parseRenderArguments(int argc, const char* const* argv) {
         out.error = message;
         return out;
     };
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i] ? argv[i] : "";
-        auto needValue = [&](std::string& value) {
-            if (i + 1 >= argc || !argv[i + 1]) return false;
-            value = argv[++i];
-            return true;
-        };
-        std::string value;
-        if (arg == "-h" || arg == "--help") {
-            out.action = ParseOutcome::Action::Help;
-            return out;
-        } else if (arg == "-q" || arg == "--quiet") {
-            o.quiet = true;
-        } else if (arg == "--list-params") {
-            o.listParams = true;
-        } else if (arg == "-i" || arg == "--input" || arg == "-o" || arg == "--output" || arg == "--set" ||
-                   arg == "--preset" || arg == "--size" || arg == "--fps" || arg == "--frames" || arg == "--bpm" ||
-                   arg == "--contact-sheet" || arg == "--sheet-frame" || arg == "--sheet-width") {
-            if (!needValue(value)) return fail(arg + " needs a value");
-            if (arg == "-i" || arg == "--input") {
-                if (value.empty()) return fail("empty input path");
-                o.inputPath = value;
-            } else if (arg == "-o" || arg == "--output") {
-                if (value.empty()) return fail("empty output path");
-                o.outputPath = value;
-            } else if (arg == "--set") {
-                std::string name, v;
-                if (!splitAssignment(value, name, v)) return fail("--set needs NAME=VALUE, got \"" + value + "\"");
-                o.sets.emplace_back(name, v);
-            } else if (arg == "--preset") {
-                o.presetPath = value;
-            } else if (arg == "--size") {
-                if (!parseSize(value, o.width, o.height))
-                    return fail("bad --size \"" + value + "\"; use WIDTHxHEIGHT, e.g. 1920x1080 (1..16384 each)");
-            } else if (arg == "--fps") {
-                double v;
-                if (!parseNumber(value, v) || v < 1.0 || v > 1000.0)
-                    return fail("bad --fps \"" + value + "\"; use a number from 1 to 1000");
-                o.fps = v;
-            } else if (arg == "--frames") {
-                if (!parseWhole(value, 1, 100000000, o.maxFrames))
-                    return fail("bad --frames \"" + value + "\"; use a whole number of at least 1");
-            } else if (arg == "--bpm") {
-                double v;
-                // The effect takes tempos strictly between 1 and 1000.
-                if (!parseNumber(value, v) || v <= 1.0 || v >= 1000.0)
-                    return fail("bad --bpm \"" + value + "\"; use a tempo above 1 and below 1000");
-                o.bpm = v;
-            } else if (arg == "--contact-sheet") {
-                if (value.empty()) return fail("empty contact sheet path");
-                o.contactSheetPath = value;
-            } else if (arg == "--sheet-frame") {
-                if (!parseWhole(value, 0, 100000000, o.sheetFrame))
-                    return fail("bad --sheet-frame \"" + value + "\"; use a whole number of at least 0");
-            } else if (arg == "--sheet-width") {
-                long w;
-                if (!parseWhole(value, 64, 16384, w)) return fail("bad --sheet-width \"" + value + "\"; use 64..16384");
-                o.sheetWidth = static_cast<int>(w);
-            }
-        } else {
-            return fail("unknown argument \"" + arg + "\" (see --help)");
-        }
+    CLI::App app("", "sentrylume-render");
+    RawArguments a;
+    declare(app, a);
+    app.allow_extras();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        out.action = ParseOutcome::Action::Help;
+        out.helpText = app.help();
+        return out;
+    } catch (const CLI::ParseError& e) {
+        return fail(describeParseError(e));
     }
+    if (!app.remaining().empty()) return fail("unknown argument \"" + app.remaining().front() + "\" (see --help)");
+    auto given = [&app](const char* name) { return app.count(name) > 0; };
 
-    if (!o.inputPath.empty()) o.inputKind = isDirectory(o.inputPath) ? InputKind::ImageFolder : InputKind::Video;
+    if (given("--input")) {
+        if (a.input.empty()) return fail("empty input path");
+        o.inputPath = a.input;
+    }
+    if (given("--output")) {
+        if (a.output.empty()) return fail("empty output path");
+        o.outputPath = a.output;
+    }
+    for (const std::string& value : a.sets) {
+        std::string name, v;
+        if (!splitAssignment(value, name, v)) return fail("--set needs NAME=VALUE, got \"" + value + "\"");
+        o.sets.emplace_back(name, v);
+    }
+    o.presetPath = a.preset;
+    if (given("--size") && !parseSize(a.size, o.width, o.height))
+        return fail("bad --size \"" + a.size + "\"; use WIDTHxHEIGHT, e.g. 1920x1080 (1..16384 each)");
+    if (given("--fit")) {
+        if (a.fit == "letterbox") o.fit = Fit::Letterbox;
+        else if (a.fit == "crop") o.fit = Fit::Crop;
+        else if (a.fit == "stretch") o.fit = Fit::Stretch;
+        else return fail("bad --fit \"" + a.fit + "\"; use letterbox, crop or stretch");
+    }
+    if (given("--fps")) {
+        double v;
+        if (!parseNumber(a.fps, v) || v < 1.0 || v > 1000.0)
+            return fail("bad --fps \"" + a.fps + "\"; use a number from 1 to 1000");
+        o.fps = v;
+    }
+    if (given("--frames") && !parseWhole(a.frames, 1, 100000000, o.maxFrames))
+        return fail("bad --frames \"" + a.frames + "\"; use a whole number of at least 1");
+    if (given("--bpm")) {
+        double v;
+        // The effect takes tempos strictly between 1 and 1000.
+        if (!parseNumber(a.bpm, v) || v <= 1.0 || v >= 1000.0)
+            return fail("bad --bpm \"" + a.bpm + "\"; use a tempo above 1 and below 1000");
+        o.bpm = v;
+    }
+    if (given("--contact-sheet")) {
+        if (a.sheet.empty()) return fail("empty contact sheet path");
+        o.contactSheetPath = a.sheet;
+    }
+    if (given("--sheet-frame") && !parseWhole(a.sheetFrame, 0, 100000000, o.sheetFrame))
+        return fail("bad --sheet-frame \"" + a.sheetFrame + "\"; use a whole number of at least 0");
+    if (given("--sheet-width")) {
+        long w;
+        if (!parseWhole(a.sheetWidth, 64, 16384, w)) return fail("bad --sheet-width \"" + a.sheetWidth + "\"; use 64..16384");
+        o.sheetWidth = static_cast<int>(w);
+    }
+    o.listParams = a.listParams;
+    o.quiet = a.quiet;
+    o.allowShort = a.allowShort;
+
+    if (!o.inputPath.empty())
+        o.inputKind = !isLiveInput(o.inputPath) && isDirectory(o.inputPath) ? InputKind::ImageFolder : InputKind::Video;
     if (!o.outputPath.empty()) {
         const std::string ext = extensionOf(o.outputPath);
         if (o.outputPath.back() == '/' || ext == ".png" || isDirectory(o.outputPath)) {

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "tools/render/FfmpegCommands.h"
+
 namespace render {
 
 enum class InputKind { None, Video, ImageFolder };
@@ -20,7 +22,8 @@ struct RenderOptions {
     std::string presetPath;
     int width = 0;  // 0: the input's size
     int height = 0;
-    double fps = 0.0;     // 0: the input's rate
+    Fit fit = Fit::Letterbox;  // how an input of another aspect ratio fills --size
+    double fps = 0.0;     // 0: the input's rate; else the input is resampled to it
     long maxFrames = -1;  // -1: every frame of the input
     double bpm = 0.0;     // 0: no beat info
     std::string contactSheetPath;
@@ -28,6 +31,7 @@ struct RenderOptions {
     int sheetWidth = 0;  // 0: full size
     bool listParams = false;
     bool quiet = false;
+    bool allowShort = false;  // an input that ends before its stated length is not an error
 };
 
 struct ParseOutcome {
@@ -35,6 +39,7 @@ struct ParseOutcome {
     Action action = Action::Error;
     RenderOptions options;
     std::string error;
+    std::string helpText;  // for Action::Help
 };
 
 // argv[0] is the program name. Input and output kinds come from the paths: an existing folder as
@@ -45,6 +50,7 @@ ParseOutcome parseRenderArguments(int argc, const char* const* argv);
 // "1920x1080" -> 1920, 1080; each side 1..16384.
 bool parseSize(const std::string& text, int& width, int& height);
 
-const char* renderUsage();
+// The --help text.
+std::string renderUsage();
 
 }  // namespace render

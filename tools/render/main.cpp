@@ -1,21 +1,67 @@
 // sentrylume-render: puts video through the ORVEX Sentrylume effect without a VJ host.
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <memory>
 
+#include "tools/render/ProgressBar.h"
 #include "tools/render/RenderJob.h"
 #include "tools/render/RenderOptions.h"
+
+namespace {
+
+std::atomic<bool> interruptRequested{false};
+
+// The first Ctrl-C asks the render to stop at the next frame and keep what it has; a second one
+// ends the program at once (the handler resets itself).
+void onInterrupt(int) { interruptRequested.store(true); }
+
+void installInterruptHandler() {
+    struct sigaction action = {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const render::ParseOutcome parsed = render::parseRenderArguments(argc, argv);
     switch (parsed.action) {
         case render::ParseOutcome::Action::Help:
-            std::fputs(render::renderUsage(), stdout);
+            std::fputs(parsed.helpText.c_str(), stdout);
             return render::kExitOk;
         case render::ParseOutcome::Action::Error:
             std::fputs("sentrylume-render: ", stderr);
             std::fputs(parsed.error.c_str(), stderr);
             std::fputc('\n', stderr);
             return render::kExitUsage;
-        default:
-            return render::runRender(parsed.options);
+        default: break;
     }
+    installInterruptHandler();
+    std::unique_ptr<render::ProgressBar> bar;
+    render::RenderStage barStage = render::RenderStage::Video;
+    render::RenderCallbacks callbacks;
+    callbacks.cancel = &interruptRequested;
+    callbacks.progress = [&](render::RenderStage stage, long done, long total) {
+        if (parsed.options.quiet) return;
+        if (!bar || stage != barStage) {
+            if (bar) bar->finish();
+            bar = std::make_unique<render::ProgressBar>(
+                stage == render::RenderStage::Video ? "rendering" : "contact sheet", total > 0 ? total : 0, true);
+            barStage = stage;
+        }
+        bar->update(done);
+    };
+    callbacks.message = [&](const std::string& line) {
+        if (bar) bar->finish();
+        std::fputs("sentrylume-render: ", stderr);
+        std::fputs(line.c_str(), stderr);
+        std::fputc('\n', stderr);
+    };
+    const int status = render::runRender(parsed.options, callbacks);
+    if (bar) bar->finish();
+    return status;
 }
