@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <link.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +16,8 @@
 #include <cstring>
 #include <new>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/perf/PluginScope.h"
 
@@ -29,6 +34,10 @@ namespace {
 
 constexpr int kKeptStacks = 64;
 constexpr int kDepth = 32;
+// Driver allocations, about a thousand a frame, nearly always show a GL library within the first
+// few frames; only stacks without one there are walked to the full depth.
+constexpr int kQuickDepth = 8;
+constexpr int kMaxSegments = 1024;
 
 // Plain static storage only: the hook runs inside malloc and must not allocate.
 std::atomic<bool> gCounting{false};
@@ -36,7 +45,18 @@ std::atomic<std::size_t> gOurs{0};
 std::atomic<std::size_t> gDriver{0};
 void* gStacks[kKeptStacks][kDepth];
 int gStackDepth[kKeptStacks];
+std::size_t gKept = 0;  // stacks kept by the last counted interval that allocated
 thread_local bool tInHook = false;
+
+// The loaded objects' address ranges, each marked GL or not, so that a return address is
+// classified by a range lookup instead of dladdr. Rebuilt when the set of loaded objects grows.
+struct Segment {
+    std::uintptr_t begin, end;
+    bool gl;
+};
+Segment gSegments[kMaxSegments];
+int gSegmentCount = 0;
+unsigned long long gSeenAdds = ~0ull;
 
 bool inGlLibrary(const char* path) {
     static const char* const kMarkers[] = {"libGL",      "libEGL",   "libOpenGL", "libglapi", "libgallium",
@@ -49,15 +69,55 @@ bool inGlLibrary(const char* path) {
     return false;
 }
 
+int collectSegments(dl_phdr_info* info, std::size_t, void*) {
+    const bool gl = inGlLibrary(info->dlpi_name);
+    for (int i = 0; i < info->dlpi_phnum && gSegmentCount < kMaxSegments; ++i) {
+        const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+        if (ph.p_type != PT_LOAD) continue;
+        const std::uintptr_t begin = info->dlpi_addr + ph.p_vaddr;
+        gSegments[gSegmentCount++] = {begin, begin + ph.p_memsz, gl};
+    }
+    return 0;
+}
+
+int readAdds(dl_phdr_info* info, std::size_t, void* adds) {
+    *static_cast<unsigned long long*>(adds) = info->dlpi_adds;
+    return 1;
+}
+
+void refreshSegments() {
+    unsigned long long adds = 0;
+    dl_iterate_phdr(&readAdds, &adds);
+    if (adds == gSeenAdds) return;
+    gSegmentCount = 0;
+    dl_iterate_phdr(&collectSegments, nullptr);
+    gSeenAdds = adds;
+}
+
+bool isGlAddress(void* address) {
+    const auto a = reinterpret_cast<std::uintptr_t>(address);
+    for (int i = 0; i < gSegmentCount; ++i)
+        if (a >= gSegments[i].begin && a < gSegments[i].end) return gSegments[i].gl;
+    // Not in any object known at start (JIT code, or a library loaded since): ask the loader.
+    Dl_info info;
+    return dladdr(address, &info) && inGlLibrary(info.dli_fname);
+}
+
+bool anyGlFrame(void* const* frames, int depth) {
+    for (int i = 0; i < depth; ++i)
+        if (isGlAddress(frames[i])) return true;
+    return false;
+}
+
 void noteAllocation() {
     if (!gCounting.load(std::memory_order_relaxed) || tInHook || !insidePlugin()) return;
     tInHook = true;
     void* frames[kDepth];
-    const int depth = backtrace(frames, kDepth);
-    bool driver = false;
-    for (int i = 0; i < depth && !driver; ++i) {
-        Dl_info info;
-        driver = dladdr(frames[i], &info) && inGlLibrary(info.dli_fname);
+    int depth = backtrace(frames, kQuickDepth);
+    bool driver = anyGlFrame(frames, depth);
+    if (!driver && depth == kQuickDepth) {
+        depth = backtrace(frames, kDepth);
+        driver = anyGlFrame(frames + kQuickDepth, depth - kQuickDepth);
     }
     if (driver) {
         gDriver.fetch_add(1, std::memory_order_relaxed);
@@ -71,14 +131,30 @@ void noteAllocation() {
     tInHook = false;
 }
 
-std::string runAddr2line(const std::string& arguments) {
-    const std::string command = "addr2line -C -f -i -p -e /proc/" + std::to_string(getpid()) + "/exe " + arguments;
+// addr2line's answer for addresses in this executable; an empty string when it cannot run.
+std::string runAddr2line(const std::vector<std::string>& addresses) {
+    if (addresses.empty()) return {};  // addr2line would wait for addresses on its input
+    std::vector<std::string> args = {"addr2line", "-C", "-f", "-i", "-p", "-e",
+                                     "/proc/" + std::to_string(getpid()) + "/exe"};
+    args.insert(args.end(), addresses.begin(), addresses.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, "addr2line", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
     std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        pclose(pipe);
-    }
+    char buffer[512];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+    close(fds[0]);
+    if (spawned == 0) waitpid(child, nullptr, 0);
     return out;
 }
 
@@ -98,6 +174,7 @@ void AllocationCounter::prime() {
 }
 
 void AllocationCounter::start() {
+    refreshSegments();
     gOurs = 0;
     gDriver = 0;
     gCounting = true;
@@ -108,6 +185,7 @@ AllocationTally AllocationCounter::stop() {
     AllocationTally t;
     t.ours = gOurs.load();
     t.driver = gDriver.load();
+    if (t.ours > 0) gKept = std::min<std::size_t>(t.ours, kKeptStacks);
     return t;
 }
 
@@ -118,17 +196,17 @@ std::string AllocationCounter::describeOurs() {
     Dl_info self;
     dladdr(reinterpret_cast<void*>(&AllocationCounter::prime), &self);
     std::ostringstream out;
-    const std::size_t kept = std::min<std::size_t>(gOurs.load(), kKeptStacks);
+    const std::size_t kept = gKept;
     for (std::size_t s = 0; s < kept; ++s) {
-        std::string addresses;
+        std::vector<std::string> addresses;
         for (int i = 0; i < gStackDepth[s]; ++i) {
             Dl_info info;
             if (!dladdr(gStacks[s][i], &info) || info.dli_fbase != self.dli_fbase) continue;
             const auto offset = reinterpret_cast<std::uintptr_t>(gStacks[s][i]) - 1 -  // inside the call
                                 reinterpret_cast<std::uintptr_t>(info.dli_fbase);
             char hex[32];
-            std::snprintf(hex, sizeof hex, " 0x%zx", static_cast<std::size_t>(offset));
-            addresses += hex;
+            std::snprintf(hex, sizeof hex, "0x%zx", static_cast<std::size_t>(offset));
+            addresses.emplace_back(hex);
         }
         std::istringstream lines(runAddr2line(addresses));
         out << "allocation " << s + 1 << ":\n";

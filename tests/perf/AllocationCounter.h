@@ -5,8 +5,11 @@
 // linked-in plugin's and the GL driver's alike, goes through one hook. While counting, the hook
 // takes a backtrace and charges the allocation to the GL driver when any frame of the stack lies
 // in a GL library (libGL, libEGL, libGLdispatch, Mesa's gallium and dri modules, LLVM), and to the
-// plugin otherwise (its own code and the C++ library working for it). A few of the plugin's call
-// stacks are kept so that a failure can name the code that allocated.
+// plugin otherwise (its own code and the C++ library working for it). Frames are looked up in a
+// table of the loaded objects' address ranges taken at start(), and the stack is walked to its
+// full depth only when its first frames show no GL library, which keeps the thousand or so
+// driver allocations of a frame cheap. A few of the plugin's call stacks are kept so that a
+// failure can name the code that allocated.
 //
 // Not available under AddressSanitizer or ThreadSanitizer, which own the allocator themselves.
 #pragma once
@@ -27,7 +30,8 @@ public:
     static void prime();
     static void start();
     static AllocationTally stop();
-    // The kept call stacks of the plugin's allocations, one frame a line, symbolised with addr2line.
+    // The kept call stacks of the plugin's allocations in the last counted interval that had any,
+    // one frame a line, symbolised with addr2line (slow: for failure messages only).
     static std::string describeOurs();
 };
 

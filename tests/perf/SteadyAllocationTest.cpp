@@ -1,6 +1,7 @@
 // Heap allocations in steady-state frames (AllocationCounter.h): with a fixed picture and fixed
 // parameters the effect's own code soon allocates nothing at all per frame. Allocations made
-// inside the GL driver are counted apart and only reported.
+// inside the GL driver are counted apart and only reported. One test per look and per label
+// mode, so that ctest can run them side by side.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,18 +22,22 @@ constexpr int kMaxFrames = 240;
 
 struct SteadyRun {
     bool steady = false;
-    int framesBefore = 0;        // frames that still allocated or preceded them
+    int framesBefore = 0;            // frames that still allocated or preceded them
     std::size_t driverPerFrame = 0;  // GL driver allocations per quiet frame
-    std::string lastStacks;      // where the last allocating frame allocated
+    std::string lastStacks;          // where the last allocating frame allocated
 };
 
-class SteadyAllocationTest : public ::testing::Test {
+class SteadyAllocation {
 protected:
-    void SetUp() override {
+    // Opens the rig; the caller then sets its options and calls warmUp.
+    void open() {
         if (!perf::AllocationCounter::available()) GTEST_SKIP() << "the sanitizer owns the allocator";
         perf::AllocationCounter::prime();
         std::string error;
         ASSERT_TRUE(rig_.open(kWidth, kHeight, error)) << error;
+    }
+
+    void warmUp() {
         for (int i = 0; i < kFirstWarmupFrames; ++i) {
             rig_.frame(false);
             glFinish();
@@ -46,6 +51,8 @@ protected:
     SteadyRun runUntilSteady() {
         SteadyRun run;
         int quiet = 0;
+        int lastAllocating = 0;
+        std::size_t lastCount = 0;
         std::size_t driver = 0;
         for (int frame = 1; frame <= kMaxFrames; ++frame) {
             perf::AllocationCounter::start();
@@ -58,8 +65,8 @@ protected:
             } else {
                 quiet = 0;
                 driver = 0;
-                run.lastStacks = "frame " + std::to_string(frame) + ", " + std::to_string(t.ours) +
-                                 " allocations:\n" + perf::AllocationCounter::describeOurs();
+                lastAllocating = frame;
+                lastCount = t.ours;
             }
             if (quiet == kQuietFrames) {
                 run.steady = true;
@@ -69,39 +76,59 @@ protected:
             }
         }
         run.framesBefore = kMaxFrames;
+        run.lastStacks = "frame " + std::to_string(lastAllocating) + ", " + std::to_string(lastCount) +
+                         " allocations:\n" + perf::AllocationCounter::describeOurs();
         return run;
     }
 
     perf::EffectRig rig_;
 };
 
-TEST_F(SteadyAllocationTest, NoLookAllocatesInASteadyFrame) {
-    for (int look = 0; look < testfx::kLookCount; ++look) {
-        ASSERT_TRUE(testfx::selectLook(rig_.host(), rig_.instance(), look));
-        const SteadyRun run = runUntilSteady();
-        EXPECT_TRUE(run.steady) << testfx::kLookNames[look] << ": still allocating after " << kMaxFrames
-                                << " frames; last: " << run.lastStacks;
-        std::printf("[ allocs   ] %-13s steady after %d frames; then 0 of ours and %zu in the GL driver per frame\n",
-                    testfx::kLookNames[look], run.framesBefore, run.driverPerFrame);
-    }
+class SteadyLook : public SteadyAllocation, public ::testing::TestWithParam<int> {};
+
+TEST_P(SteadyLook, AllocatesNothingOnceWarm) {
+    const int look = GetParam();
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_TRUE(testfx::selectLook(rig_.host(), rig_.instance(), look));
+    warmUp();
+    const SteadyRun run = runUntilSteady();
+    EXPECT_TRUE(run.steady) << testfx::kLookNames[look] << ": still allocating after " << kMaxFrames
+                            << " frames; last: " << run.lastStacks;
+    std::printf("[ allocs   ] %-13s steady after %d frames; then 0 of ours and %zu in the GL driver per frame\n",
+                testfx::kLookNames[look], run.framesBefore, run.driverPerFrame);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryLook, SteadyLook, ::testing::Range(0, testfx::kLookCount),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             std::string name;
+                             for (const char* c = testfx::kLookNames[info.param]; *c; ++c)
+                                 if (*c != ' ') name += *c;
+                             return name;
+                         });
 
 // Simulated targets move every frame, so boxes, labels, links and points change continuously
 // while the set of targets stays the same; every label mode formats its text each frame.
-TEST_F(SteadyAllocationTest, MovingSimulatedTargetsWithTheDensestHudAllocateNothing) {
+class SteadyLabelMode : public SteadyAllocation, public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SteadyLabelMode, MovingSimulatedTargetsWithTheDensestHudAllocateNothing) {
+    const char* mode = GetParam();
+    ASSERT_NO_FATAL_FAILURE(open());
     const ffglhost::FfglHost& host = rig_.host();
     ASSERT_TRUE(host.setOption(rig_.instance(), "Detect", "Simulated"));
     ASSERT_TRUE(host.setFloat(rig_.instance(), std::string("Max Targets"), 48.0f));
     ASSERT_TRUE(host.setFloat(rig_.instance(), std::string("Point Count"), 400.0f));
-    ASSERT_TRUE(testfx::selectLook(host, rig_.instance(), 5));
-    for (const char* mode : {"Class", "ID", "Custom", "Confidence", "Coordinates", "Hex"}) {
-        ASSERT_TRUE(host.setOption(rig_.instance(), "Label Mode", mode));
-        const SteadyRun run = runUntilSteady();
-        EXPECT_TRUE(run.steady) << "label mode " << mode << ": still allocating after " << kMaxFrames
-                                << " frames; last: " << run.lastStacks;
-        std::printf("[ allocs   ] Simulated, %-11s steady after %d frames; then 0 of ours and %zu in the GL driver per frame\n",
-                    mode, run.framesBefore, run.driverPerFrame);
-    }
+    ASSERT_TRUE(host.setOption(rig_.instance(), "Look", "Cyber HUD"));
+    ASSERT_TRUE(host.setOption(rig_.instance(), "Label Mode", mode));
+    warmUp();
+    const SteadyRun run = runUntilSteady();
+    EXPECT_TRUE(run.steady) << "label mode " << mode << ": still allocating after " << kMaxFrames
+                            << " frames; last: " << run.lastStacks;
+    std::printf("[ allocs   ] Simulated, %-11s steady after %d frames; then 0 of ours and %zu in the GL driver per frame\n",
+                mode, run.framesBefore, run.driverPerFrame);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryLabelMode, SteadyLabelMode,
+                         ::testing::Values("Class", "ID", "Custom", "Confidence", "Coordinates", "Hex"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
