@@ -1,9 +1,12 @@
 #include "tests/tools/ToolRunner.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <signal.h>
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -11,17 +14,15 @@
 
 #include "tools/render/ChildProcess.h"
 #include "tools/render/FfmpegCommands.h"
-#include "tools/render/RgbaImage.h"
 
 extern char** environ;
 
 namespace tooltest {
 
-ToolResult runRenderTool(const std::vector<std::string>& args) {
-    ToolResult result;
-    TempDir dir;
-    const std::string errPath = dir.file("stderr.txt");
-    std::vector<std::string> argv = {SENTRYLUME_RENDER_PATH};
+namespace {
+
+pid_t spawnTool(const std::vector<std::string>& args, const std::string& errPath, bool ownGroup) {
+    std::vector<std::string> argv = {renderToolPath()};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
     for (std::string& a : argv) cargv.push_back(a.data());
@@ -30,18 +31,65 @@ ToolResult runRenderTool(const std::vector<std::string>& args) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (ownGroup) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ);
+    int rc = posix_spawn(&pid, cargv[0], &actions, &attributes, cargv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return result;
+    posix_spawnattr_destroy(&attributes);
+    return rc == 0 ? pid : -1;
+}
+
+ToolResult collect(pid_t pid, const std::string& errPath) {
+    ToolResult result;
+    if (pid <= 0) return result;
     int status = 0;
-    waitpid(pid, &status, 0);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream f(errPath);
     std::stringstream ss;
     ss << f.rdbuf();
     result.errorText = ss.str();
     return result;
+}
+
+}  // namespace
+
+std::string renderToolPath() {
+    const char* other = std::getenv("SENTRYLUME_RENDER_TOOL");
+    return other && *other ? other : SENTRYLUME_RENDER_PATH;
+}
+
+ToolResult runRenderTool(const std::vector<std::string>& args) {
+    TempDir dir;
+    const std::string errPath = dir.file("stderr.txt");
+    return collect(spawnTool(args, errPath, false), errPath);
+}
+
+RunningTool::RunningTool(const std::vector<std::string>& args) {
+    pid_ = spawnTool(args, dir_.file("stderr.txt"), true);
+}
+
+RunningTool::~RunningTool() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        wait();
+    }
+}
+
+void RunningTool::signalGroup(int signal) const {
+    if (pid_ > 0) ::kill(-pid_, signal);
+}
+
+ToolResult RunningTool::wait() {
+    ToolResult r = collect(pid_, dir_.file("stderr.txt"));
+    pid_ = -1;
+    return r;
 }
 
 TempDir::TempDir() {
@@ -54,6 +102,19 @@ TempDir::~TempDir() {
     if (path_.empty()) return;
     int status = 0;
     render::captureOutput({"rm", "-rf", "--", path_}, status);
+}
+
+std::vector<std::string> listFolder(const std::string& path) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(path.c_str())) {
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 bool writeMovingSquareClip(const std::string& path, int width, int height, int frames, int fps) {
@@ -82,11 +143,81 @@ bool writeMovingSquareClip(const std::string& path, int width, int height, int f
     return encoder.finish() == 0;
 }
 
+bool encodeClip(const std::string& path, const std::vector<render::RgbaImage>& frames, double fps,
+                const std::vector<std::string>& outputArgs) {
+    if (frames.empty()) return false;
+    const int w = frames[0].width, h = frames[0].height;
+    std::vector<std::string> cmd = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
+                                    "-f", "rawvideo", "-pix_fmt", "rgba", "-s", std::to_string(w) + "x" + std::to_string(h),
+                                    "-r", std::to_string(fps), "-i", "-"};
+    cmd.insert(cmd.end(), outputArgs.begin(), outputArgs.end());
+    cmd.push_back("file:" + path);
+    render::ChildProcess encoder;
+    if (!encoder.start(cmd, render::ChildProcess::Pipe::ToStdin)) return false;
+    for (const render::RgbaImage& f : frames)
+        if (!encoder.writeAll(f.pixels.data(), f.byteSize())) return false;
+    return encoder.finish() == 0;
+}
+
+void quadrantHole(int width, int height, int box[4]) {
+    box[0] = width / 2 + width / 8;
+    box[1] = height / 2 + height / 8;
+    box[2] = width - width / 8;
+    box[3] = height - height / 8;
+}
+
+render::RgbaImage quadrantPicture(int width, int height, bool hole) {
+    static const std::uint8_t colours[4][3] = {{230, 40, 30}, {40, 210, 60}, {30, 50, 220}, {235, 235, 235}};
+    render::RgbaImage image;
+    image.resize(width, height);
+    int box[4];
+    quadrantHole(width, height, box);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int q = (y >= height / 2 ? 2 : 0) + (x >= width / 2 ? 1 : 0);
+            std::uint8_t* p = image.at(x, y);
+            const bool transparent = hole && x >= box[0] && x < box[2] && y >= box[1] && y < box[3];
+            for (int c = 0; c < 3; ++c) p[c] = transparent ? 0 : colours[q][c];
+            p[3] = transparent ? 0 : 255;
+        }
+    return image;
+}
+
+render::RgbaImage turned(const render::RgbaImage& image, bool clockwise) {
+    render::RgbaImage out;
+    out.resize(image.height, image.width);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            // Clockwise: the left column of the source becomes the top row.
+            const int sx = clockwise ? y : image.width - 1 - y;
+            const int sy = clockwise ? image.height - 1 - x : x;
+            std::copy_n(image.at(sx, sy), 4, out.at(x, y));
+        }
+    return out;
+}
+
+int quadrantCentreDifference(const render::RgbaImage& a, const render::RgbaImage& b, bool withAlpha) {
+    if (a.width != b.width || a.height != b.height || a.width < 8 || a.height < 8) return 1000;
+    const int r = std::max(1, std::min(a.width, a.height) / 16);
+    int worst = 0;
+    for (int q = 0; q < 4; ++q) {
+        const int cx = a.width / 4 + (q % 2) * a.width / 2, cy = a.height / 4 + (q / 2) * a.height / 2;
+        long sum[4] = {0, 0, 0, 0};
+        for (int y = cy - r; y <= cy + r; ++y)
+            for (int x = cx - r; x <= cx + r; ++x)
+                for (int c = 0; c < 4; ++c) sum[c] += int(a.at(x, y)[c]) - int(b.at(x, y)[c]);
+        const long n = (2 * r + 1) * (2 * r + 1);
+        for (int c = 0; c < (withAlpha ? 4 : 3); ++c) worst = std::max(worst, int(std::labs(sum[c]) / n));
+    }
+    return worst;
+}
+
 bool probeVideo(const std::string& path, ProbedVideo& out) {
     int status = 0;
     const std::string text = render::captureOutput(
         {"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-         "stream=width,height,nb_read_frames,pix_fmt", "-of", "default=noprint_wrappers=1", "file:" + path},
+         "stream=codec_name,width,height,nb_read_frames,pix_fmt:format=duration", "-of", "default=noprint_wrappers=1",
+         "file:" + path},
         status);
     if (status != 0) return false;
     std::istringstream in(text);
@@ -99,8 +230,30 @@ bool probeVideo(const std::string& path, ProbedVideo& out) {
         else if (key == "height") out.height = std::atoi(value.c_str());
         else if (key == "nb_read_frames") out.frames = std::atol(value.c_str());
         else if (key == "pix_fmt") out.pixelFormat = value;
+        else if (key == "codec_name") out.codec = value;
+        else if (key == "duration") out.duration = std::atof(value.c_str());
     }
     return out.width > 0;
+}
+
+bool decodeVideo(const std::string& path, std::vector<render::RgbaImage>& frames) {
+    ProbedVideo v;
+    if (!probeVideo(path, v)) return false;
+    const int w = v.width, h = v.height;
+    std::vector<std::string> cmd = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error"};
+    if (v.codec == "vp9") cmd.insert(cmd.end(), {"-c:v", "libvpx-vp9"});
+    cmd.insert(cmd.end(), {"-i", "file:" + path, "-f", "rawvideo", "-pix_fmt", "rgba", "-"});
+    render::ChildProcess decoder;
+    if (!decoder.start(cmd, render::ChildProcess::Pipe::FromStdout)) return false;
+    frames.clear();
+    for (;;) {
+        render::RgbaImage f;
+        f.resize(w, h);
+        const std::size_t got = decoder.readFull(f.pixels.data(), f.byteSize());
+        if (got != f.byteSize()) break;
+        frames.push_back(std::move(f));
+    }
+    return decoder.finish() == 0 && !frames.empty();
 }
 
 }  // namespace tooltest

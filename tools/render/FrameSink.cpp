@@ -128,7 +128,8 @@ bool PngFrameSink::open(int, int, double, std::string& error) {
 }
 
 void PngFrameSink::discard() {
-    for (long n = 1; n <= written_; ++n) std::remove(framePath(n).c_str());
+    // unlink, not remove: a folder in the way of a frame name is not ours to delete.
+    for (long n = 1; n <= written_; ++n) ::unlink(framePath(n).c_str());
     written_ = 0;
     if (!createdFolder_.empty()) ::rmdir(createdFolder_.c_str());
     createdFolder_.clear();

@@ -1,6 +1,8 @@
 #include "tools/render/ParamCatalog.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -221,9 +223,35 @@ ResolveResult resolveAssignment(const std::vector<ParamDesc>& catalog, const std
     return r;
 }
 
+std::string hexColor(const std::vector<ParamDesc>& catalog, const int index[3]) {
+    char text[8];
+    int rgb[3];
+    for (int i = 0; i < 3; ++i) {
+        float v = 0.0f;
+        for (const ParamDesc& d : catalog)
+            if (d.index == index[i]) v = d.defaultValue;
+        rgb[i] = static_cast<int>(std::lround(std::min(1.0f, std::max(0.0f, v)) * 255.0f));
+    }
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", rgb[0], rgb[1], rgb[2]);
+    return text;
+}
+
 std::string formatCatalog(const std::vector<ParamDesc>& catalog) {
     std::ostringstream out;
+    std::vector<int> shownInColour;
     for (const ParamDesc& p : catalog) {
+        if (std::find(shownInColour.begin(), shownInColour.end(), p.index) != shownInColour.end()) continue;
+        int rgb[3];
+        if (p.kind == ParamKind::Color && colorComponents(catalog, p, rgb)) {
+            // One colour, one line: set as one value; the components stay settable by their own names.
+            out << p.index << "  \"" << p.name << "\"  color  default " << hexColor(catalog, rgb)
+                << "  (#RRGGBB or r,g,b; one channel: \"" << p.name << "\", \"" << p.name << "_green\", \"" << p.name
+                << "_blue\" 0..1)";
+            if (!p.group.empty()) out << "  group \"" << p.group << "\"";
+            out << "\n";
+            shownInColour.insert(shownInColour.end(), {rgb[1], rgb[2]});
+            continue;
+        }
         out << p.index << "  \"" << p.name << "\"  " << kindName(p);
         switch (p.kind) {
             case ParamKind::Option:
