@@ -24,6 +24,8 @@ void FrameClock::advanceBeat() {
     beatPhase = x - q;
     if (frameCount > 0 && quarter != lastQuarter) beatCount += 1.0;
     lastQuarter = quarter;
+    beatMoving = frameCount > 0 && barPhase != previousBarPhase;
+    previousBarPhase = barPhase;
 }
 
 void FrameClock::setBeatInfo(float newBpm, float newBarPhase) {

@@ -109,7 +109,7 @@ bool HudOverlay::recordMain(const HudFrameInput& input, const HudFrame& frame, c
 void HudOverlay::recordTargets(const HudFrame& frame, Draw2D& draw)
 {
     const HudSettings& s = settings_;
-    const BeatClock clock{frame.beatPhase, beatCounter(frame.beatCount)};
+    const BeatClock clock{frame.beatPhase, beatCounter(frame.beatCount), frame.beatMoving};
     const std::size_t count = frame.targets ? frame.targetCount : 0;
     for (std::size_t i = 0; i < count; ++i) {
         const Target& t = frame.targets[i];

@@ -17,7 +17,7 @@ std::uint32_t beatCounter(double beatCount)
 
 float glitchOffset(std::int32_t id, const BeatClock& clock, float glitch, float scale)
 {
-    if (!(glitch > 0.0f) || !(clock.beatPhase < 0.18f))
+    if (!clock.moving || !(glitch > 0.0f) || !(clock.beatPhase < 0.18f))
         return 0.0f;
     const auto uid = static_cast<std::uint32_t>(id);
     if (!(glitch > hash01(uid * 733u + clock.beat * 97u)))

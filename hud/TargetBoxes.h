@@ -13,6 +13,7 @@ struct Target;
 struct BeatClock {
     float beatPhase = 0.0f;  // 0 at each beat
     std::uint32_t beat = 0;  // beat counter truncated to 32 bits
+    bool moving = true;      // false while the host's bar phase stands still: no beat to glitch on
 };
 
 // beatCount as the 32-bit counter the glitch hashes with (wrapping; negative or NaN reads as 0).
@@ -24,8 +25,8 @@ struct AnimatedBox {
     float stroke = 0;    // s
 };
 
-// Horizontal glitch jump of a target on this beat, 0 outside the first 18 % of the beat or when
-// the target's hash is above the glitch amount.
+// Horizontal glitch jump of a target on this beat, 0 outside the first 18 % of the beat, while
+// the beat stands still, or when the target's hash is above the glitch amount.
 float glitchOffset(std::int32_t id, const BeatClock& clock, float glitch, float scale);
 
 // The box as drawn this frame (padding, glitch, lock-on swell, beat tint). Callers skip targets

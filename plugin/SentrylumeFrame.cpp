@@ -50,7 +50,10 @@ void Sentrylume::renderFrame() {
     // 1. Look row, scale and beat flash, shared by the composite and the HUD.
     const LookPreset& row = lookRow(paramValue(p_.look), params().isValid(p_.look));
     const float scale = std::max(static_cast<float>(height) / 1080.0f, 0.5f);
-    const float flash = paramBool(p_.flashOnBeat) ? std::exp(-6.0f * clk.beatPhase) : 0.0f;
+    // A bar phase that stands still (no beat information, or a stopped transport) would hold
+    // the flash at one level for good; the beat shows only while the host's phase runs.
+    const float flash =
+        clk.beatMoving && paramBool(p_.flashOnBeat) ? std::exp(-6.0f * clk.beatPhase) : 0.0f;
 
     // 2. Glyphs the atlas worker finished since the last frame become usable for this frame's text.
     atlas_.update();
@@ -138,6 +141,7 @@ void Sentrylume::renderFrame() {
     hudFrame.time = clk.elapsedTime;
     hudFrame.beatPhase = clk.beatPhase;
     hudFrame.beatCount = clk.beatCount;
+    hudFrame.beatMoving = clk.beatMoving;
     hudFrame.bpm = clk.bpm;
     hudFrame.targets = vision_.targets().data();
     hudFrame.targetCount = vision_.targets().size();

@@ -71,6 +71,29 @@ TEST(FrameClock, WithoutBeatInfoTheQuarterStaysZero) {
     EXPECT_EQ(c.beatPhase, 0.0f);
 }
 
+// The beat counts as moving only on frames whose bar phase differs from the previous frame's:
+// never before beat information, never while a stopped transport repeats one phase.
+TEST(FrameClock, BeatMovesOnlyWhileTheBarPhaseRuns) {
+    const float none = std::numeric_limits<float>::quiet_NaN();  // no beat information this frame
+    const struct {
+        float phase;
+        bool moving;
+    } frames[] = {{none, false}, {none, false}, {0.3f, true}, {0.3f, false}, {0.3f, false},
+                  {0.31f, true}, {0.32f, true}, {none, false}, {0.0f, true}};
+    fx::FrameClock c;
+    int i = 0;
+    for (const auto& f : frames) {
+        if (!std::isnan(f.phase)) c.setBeatInfo(120.0f, f.phase);
+        frame(c, 0.016 * i);
+        EXPECT_EQ(c.beatMoving, f.moving) << "frame " << i;
+        ++i;
+    }
+    fx::FrameClock first;
+    first.setBeatInfo(120.0f, 0.5f);
+    frame(first, 0.0);
+    EXPECT_FALSE(first.beatMoving);  // one reading cannot tell
+}
+
 TEST(FrameClock, BarPhaseIsWrappedAndNonFiniteIgnored) {
     const float inf = std::numeric_limits<float>::infinity();
     const struct {

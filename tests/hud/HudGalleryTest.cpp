@@ -35,7 +35,7 @@ std::string fileStem(const char* look)
     return s;
 }
 
-// Mid-beat at 120 BPM, so boxes show their own colour rather than the beat tint.
+// No beat information is sent, so no beat flash or glitch: boxes show their look's own colour.
 constexpr int kFrames = 100;
 
 TEST(HudGallery, EveryLookDrawsTheFullHudOverTheMovingScene)
