@@ -42,7 +42,9 @@ void drawGrid(Draw2D& draw, const HudSettings& s, int width, int height)
     for (int i = 0; t0 + i * step < W; ++i) {
         const double x = t0 + i * step;
         const double r = std::fmod(x - W / 2.0 + 10000.0 * c, c);
-        const float length = (r < 1.0 ? 14.0f : 6.0f) * s.scale;
+        // A tick on a grid line leaves a remainder near 0 or, by rounding, just under c.
+        const bool onGridLine = r < 1.0 || r > c - 1.0;
+        const float length = (onGridLine ? 14.0f : 6.0f) * s.scale;
         draw.line(static_cast<float>(x), 0.0f, static_cast<float>(x), length, w, tick);
     }
 }

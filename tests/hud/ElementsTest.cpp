@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "HudTestSupport.h"
@@ -128,17 +129,14 @@ TEST(PointCloud, DotsFadeInAndHalveWhenLost)
 TEST(Chrome, GridLinesAt1080p)
 {
     const auto v = record([&](Draw2D& d) { drawGrid(d, base(), 1920, 1080); });
-    std::vector<float> ys, xs, ticks, longTicks;
+    std::vector<float> ys, xs, ticks;
     for (const auto& i : v) {
         if (i.a == 0.1f && i.y0 == i.y1)
             ys.push_back(i.y0);
         else if (i.a == 0.1f)
             xs.push_back(i.x0);
-        else {
+        else
             ticks.push_back(i.x0);
-            if (i.y1 == 14.0f)
-                longTicks.push_back(i.x0);
-        }
     }
     ASSERT_EQ(ys.size(), 12u);
     EXPECT_FLOAT_EQ(ys[0], 0);
@@ -148,10 +146,30 @@ TEST(Chrome, GridLinesAt1080p)
     EXPECT_FLOAT_EQ(xs[0], 60);
     EXPECT_FLOAT_EQ(xs[10], 960);
     EXPECT_FLOAT_EQ(xs[20], 1860);
-    ASSERT_FALSE(ticks.empty());
+    ASSERT_GE(ticks.size(), 2u);
     EXPECT_FLOAT_EQ(ticks[0], 15);
     EXPECT_FLOAT_EQ(ticks[1], 37.5f);
-    EXPECT_EQ(longTicks, xs);  // long ticks where the grid lines meet the top edge
+}
+
+// Long ruler ticks exactly where the vertical grid lines meet the top edge, also at sizes whose
+// cell is not a whole number of pixels.
+TEST(Chrome, LongRulerTicksMeetEveryGridLine)
+{
+    const int sizes[][2] = {{1920, 1080}, {1024, 1024}, {1920, 1088}, {1280, 720}, {333, 197}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+        const auto v = record([&](Draw2D& d) { drawGrid(d, base(), size[0], size[1]); });
+        std::vector<float> xs, longTicks;
+        for (const auto& i : v) {
+            if (i.a == 0.1f && i.x0 == i.x1)
+                xs.push_back(i.x0);
+            else if (i.a != 0.1f && i.y1 == 14.0f)
+                longTicks.push_back(i.x0);
+        }
+        ASSERT_EQ(longTicks.size(), xs.size());
+        for (std::size_t k = 0; k < xs.size(); ++k)
+            EXPECT_NEAR(longTicks[k], xs[k], 1e-3f) << k;
+    }
 }
 
 TEST(Chrome, TrailsGrowToFortyAndForgetVanishedIds)
