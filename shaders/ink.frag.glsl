@@ -41,8 +41,12 @@ void main()
         m = gate;
     }
 
+    // The flow must be a wobble around zero, or it adds a drift of its own. Value noise averages
+    // 0.5 (a uniform hash, interpolated), so the three octaves of fbm, weighted 0.5, 0.25 and
+    // 0.125, average 0.5 * 0.875 = 0.4375, not 0.5.
+    const float flowMean = 0.5 * (0.5 + 0.25 + 0.125);
     vec2 flow = vec2(fbm(3.0 * vUV + vec2(0.04 * uTime, 0.0), 3),
-                     fbm(3.0 * vUV + vec2(5.2, 0.04 * uTime), 3)) - 0.5;
+                     fbm(3.0 * vUV + vec2(5.2, 0.04 * uTime), 3)) - flowMean;
     // The constant 0.8 texel push makes ink drift steadily to the right, with the flow's wobble.
     vec2 off = vec2(5.0 * flow.x + 0.8, 1.5 * flow.y) * uTexel * uSmear;
     vec2 at = vUV - off;

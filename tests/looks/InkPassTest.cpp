@@ -171,4 +171,60 @@ TEST_F(InkPassTest, DroppedTargetsRestartBlank) {
     for (float ink : latestInk()) EXPECT_EQ(ink, 0.0f);
 }
 
+// The advection seen through ink ramps. Linear filtering and the symmetric blur carry a linear
+// ramp over unchanged, so one frame without fresh ink or fade shifts a ramp in x (or y) by exactly
+// the local offset, and its mean change over the inner image is the mean drift in texels. The
+// flow field slides with time, so frames spread over the whole clock range sample enough of it
+// to show its mean: a steady 0.8 x smear to the right, and no drift of its own on either axis.
+// What remains is the residue of a finite sample of the noise (this image spans three lattice
+// cells across the flow's slide), about +0.15 texels in x and +0.04 in y; a flow centred on 0.5
+// instead of the fbm's mean pulls x down by 0.31 and y by 0.09.
+TEST_F(InkPassTest, InkDriftsRightWithoutCreepingVertically) {
+    frame_.outputWidth = 512;
+    frame_.outputHeight = 512;
+    frame_.maskTexture = maskOff_;
+    frame_.detectMode = 0;
+    frame_.dt = 0.0f;         // no fade
+    frame_.inkLength = 0.5f;  // smear 1: offsets in texels
+    pass_.run(frame_);
+    const int w = pass_.target(0).width();
+    const int h = pass_.target(0).height();
+    ASSERT_EQ(w, 256);
+
+    const int margin = 6;  // beyond the largest offset (3 texels) and the blur, so clamped edges stay out
+    constexpr int kTimes = 48;
+    const struct {
+        bool alongX;
+        float low, high;  // accepted mean drift, texels per frame
+    } cases[] = {{true, 0.7f, 1.0f}, {false, -0.045f, 0.045f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alongX ? "x" : "y");
+        std::vector<float> ramp(static_cast<size_t>(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ramp[static_cast<size_t>(y) * w + x] = c.alongX ? (x + 0.5f) / w : (y + 0.5f) / h;
+        double shift = 0.0;
+        long n = 0;
+        for (int k = 0; k < kTimes; ++k) {
+            frame_.elapsedTime = 999.0 * k / kTimes;
+            glBindTexture(GL_TEXTURE_2D, pass_.latestTexture());
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RED, GL_FLOAT, ramp.data());
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            const std::vector<float> before = latestInk();
+            pass_.run(frame_);
+            const std::vector<float> after = latestInk();
+            for (int y = margin; y < h - margin; ++y)
+                for (int x = margin; x < w - margin; ++x, ++n) {
+                    const size_t i = static_cast<size_t>(y) * w + x;
+                    shift += (before[i] - after[i]) * (c.alongX ? w : h);  // ink moved by +shift texels
+                }
+        }
+        const double drift = shift / static_cast<double>(n);
+        EXPECT_GT(drift, c.low);
+        EXPECT_LT(drift, c.high);
+    }
+}
+
 }  // namespace
