@@ -102,7 +102,7 @@ bool HudOverlay::recordMain(const HudFrameInput& input, const HudFrame& frame, c
         drawCrosshair(draw, targets[largestTarget(targets, nTargets)], s, W, H, frame.time);
     if (s.scanLine)
         drawScanLine(draw, s, W, H, frame.time, frame.bpm);
-    layoutLabels(draw, text);
+    layoutLabels(draw, text, static_cast<float>(frame.width));
     return true;
 }
 
@@ -129,23 +129,25 @@ void HudOverlay::recordTargets(const HudFrame& frame, Draw2D& draw)
     }
 }
 
-void HudOverlay::layoutLabels(Draw2D& draw, const HudTextTools& text)
+void HudOverlay::layoutLabels(Draw2D& draw, const HudTextTools& text, float frameWidth)
 {
     const float g = labelPx_;
     for (std::size_t i = 0; i < labelCount_; ++i) {
         LabelRecord& r = labels_[i];
         float tw = 0.0f;
         float th = 0.0f;
+        const std::size_t first = labelQuads_.size();
         if (text.atlas) {
             fx::layoutText(*text.atlas, text.atlas->regularFace, r.text, g, kTracking, kLineSpacing, layout_);
             tw = layout_.width;
             th = layout_.height;
-            const std::size_t first = labelQuads_.size();
             labelQuads_.insert(labelQuads_.end(), layout_.quads.begin(), layout_.quads.end());
-            // Left margin 0.35 g; the text centred vertically on the plate.
-            fx::offsetQuads(labelQuads_, first, r.x + 0.35f * g, r.y + (r.height - th) / 2.0f);
         }
         r.width = tw + 0.7f * g;
+        keepPlateInside(r, frameWidth);
+        // Left margin 0.35 g; the text centred vertically on the plate.
+        if (text.atlas)
+            fx::offsetQuads(labelQuads_, first, r.x + 0.35f * g, r.y + (r.height - th) / 2.0f);
         draw.fillRect(r.x, r.y, r.x + r.width, r.y + r.height, rgba(settings_.colors.labelBack, 0.92f * r.alpha));
     }
 }

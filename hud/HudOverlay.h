@@ -74,7 +74,7 @@ public:
 
 private:
     void recordTargets(const HudFrame& frame, Draw2D& draw);
-    void layoutLabels(Draw2D& draw, const HudTextTools& text);
+    void layoutLabels(Draw2D& draw, const HudTextTools& text, float frameWidth);
     // Lays out one status line in the bold face at (x, y), or right-aligned to rightEdge.
     void appendStatusLine(fx::TextAtlas& atlas, const std::u32string& line, float x, float y, bool rightAlign,
                           float rightEdge);

@@ -23,3 +23,14 @@ inline void placeLabel(LabelRecord& r, float bx0, float by0, float stroke, float
         r.y = by0 + stroke;
     r.width = 0;
 }
+
+// Slides a measured plate sideways so that it stays whole inside a frame of this width: a box at
+// the left or right edge would otherwise cut its label off. The plate keeps its size; one wider
+// than the frame starts at the left edge.
+inline void keepPlateInside(LabelRecord& r, float frameWidth)
+{
+    if (r.x + r.width > frameWidth)
+        r.x = frameWidth - r.width;
+    if (r.x < 0.0f)
+        r.x = 0.0f;
+}

@@ -281,6 +281,41 @@ TEST(HudOverlayText, PlatesFitTheirTextAndQuadsSitOnThem)
     EXPECT_FLOAT_EQ(plate.x1 - plate.x0, r.width);
 }
 
+// Boxes against the left and right edges of a 1080p frame: the plates slide inside, keep the
+// width their text needs, and the text goes with them.
+TEST(HudOverlayText, PlatesStayInsideTheFrameHorizontally)
+{
+    fx::TextAtlas& atlas = warmAtlas();
+    ASSERT_EQ(atlas.pendingGlyphs(), 0u);
+    Scene scene;
+    scene.targets = {target(1, 0, 300, 150, 500), target(2, 1850, 300, 1920, 500), target(3, 900, 300, 1000, 500)};
+    HudOverlay hud;
+    HudParamTable params;
+    params.set(HudParam::LabelMode, 0.0f);  // "Class": the longest texts
+    Draw2D draw;
+    HudTextTools text;
+    text.atlas = &atlas;
+    ASSERT_TRUE(hud.recordMain(look(0), scene.sync(), params, draw, text));
+    ASSERT_EQ(hud.labelCount(), 3u);
+    const float g = 13.0f;
+    std::size_t quad = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const LabelRecord& r = hud.label(i);
+        fx::TextLayout expect;
+        fx::layoutText(atlas, atlas.regularFace, r.text, g, 0.02f, 1.0f, expect);
+        EXPECT_FLOAT_EQ(r.width, expect.width + 0.7f * g);  // shifted, never shrunk
+        EXPECT_GE(r.x, 0.0f);
+        EXPECT_LE(r.x + r.width, 1920.0f);
+        ASSERT_FALSE(expect.quads.empty());
+        EXPECT_FLOAT_EQ(hud.labelQuads()[quad].x0, expect.quads[0].x0 + r.x + 0.35f * g);
+        quad += expect.quads.size();
+    }
+    EXPECT_FLOAT_EQ(hud.label(0).x, 0.0f);
+    EXPECT_FLOAT_EQ(hud.label(1).x + hud.label(1).width, 1920.0f);
+    EXPECT_FLOAT_EQ(hud.label(2).x, 900.0f - 0.04f * 100.0f - 0.75f);  // room enough: where it was
+}
+
 TEST(HudOverlayText, StatusLinesRightAlignAtTheMargin)
 {
     fx::TextAtlas& atlas = warmAtlas();
