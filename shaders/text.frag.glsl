@@ -32,14 +32,24 @@ uniform int uExtSteps;
 
 out vec4 outColor;
 
+// Screen-space gradients of the atlas coordinate, taken once at the top of main while every
+// pixel of the quad still runs. The atlas is mipmapped, and the lookups below sit in per-pixel
+// branches (inside the glyph rectangle, shadow, extrusion), where implicit derivatives are
+// undefined and a GPU may pick any mip level; all lookups are offset copies of vTC, so its
+// gradients are theirs too.
+vec2 tcDx;
+vec2 tcDy;
+
 float sdAt(vec2 t) {
     if (t.x < fUVRect.x || t.y < fUVRect.y || t.x > fUVRect.z || t.y > fUVRect.w) return -1.0;
-    return (texture(uAtlas, t).r * 255.0 - 128.0) * uDistK;
+    return (textureGrad(uAtlas, t, tcDx, tcDy).r * 255.0 - 128.0) * uDistK;
 }
 
 vec4 over(vec4 top, vec4 below) { return top + below * (1.0 - top.a); }
 
 void main() {
+    tcDx = dFdx(vTC);
+    tcDy = dFdy(vTC);
     if (uOpacity <= 0.0) discard;
     float px = uEmPx;
     float d = sdAt(vTC);
