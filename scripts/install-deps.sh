@@ -9,6 +9,7 @@ packages=(
   unicode-data ffmpeg glslang-tools
   nlohmann-json3-dev libcli11-dev
   clang libclang-rt-14-dev
+  python3-fonttools  # scripts/gen_kerning_pairs.py, which writes the kerning test's table
 )
 # "windows" adds the cross compiler; "wine" adds Wine and a virtual X server for the smoke test.
 for extra in "$@"; do

@@ -53,6 +53,7 @@ bool FontFace::load(const std::string& name, const unsigned char* data, std::siz
     ascent_ = float(ascent) * scale_;
     descent_ = -float(descent) * scale_;
     lineGap_ = float(lineGap) * scale_;
+    if (font_.gpos > 0) gposKerning_.load(data, size, std::size_t(font_.gpos));
     loaded_ = true;
     return true;
 }
@@ -104,7 +105,10 @@ std::vector<OutlineSegment> FontFace::outline(int glyph) const {
 }
 
 int FontFace::kerningUnits(int leftGlyph, int rightGlyph) const {
-    if (!loaded_ || leftGlyph <= 0 || rightGlyph <= 0) return 0;
+    if (!loaded_ || leftGlyph <= 0 || rightGlyph <= 0 || leftGlyph > 0xFFFF || rightGlyph > 0xFFFF) return 0;
+    // stb_truetype stops at the first GPOS subtable covering the left glyph, even one of an
+    // earlier lookup worth 0, so the GPOS pairs are read here; it still serves the kern table.
+    if (font_.gpos > 0) return gposKerning_.pairUnits(std::uint16_t(leftGlyph), std::uint16_t(rightGlyph));
     return stbtt_GetGlyphKernAdvance(&font_, leftGlyph, rightGlyph);
 }
 

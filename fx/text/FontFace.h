@@ -10,6 +10,8 @@
 
 #include <stb_truetype.h>
 
+#include "fx/text/GposKerning.h"
+
 namespace fx {
 
 // One piece of a glyph outline in font units, y up. Quadratic segments use (cx, cy) as their
@@ -42,7 +44,9 @@ public:
     bool glyphBox(int glyph, int& x0, int& y0, int& x1, int& y1) const;  // font units, y up
     bool glyphIsEmpty(int glyph) const;  // no data or no contours: nothing to draw
     std::vector<OutlineSegment> outline(int glyph) const;
-    int kerningUnits(int leftGlyph, int rightGlyph) const;  // GPOS pairs, else kern, else 0
+    // GPOS 'kern' pairs summed over the feature's lookups when the face has a GPOS table, else
+    // the kern table's pairs, else 0.
+    int kerningUnits(int leftGlyph, int rightGlyph) const;
 
 private:
     const unsigned char* data_ = nullptr;
@@ -53,6 +57,7 @@ private:
     float ascent_ = 0.0f;
     float descent_ = 0.0f;
     float lineGap_ = 0.0f;
+    GposKerning gposKerning_;
     bool loaded_ = false;
 };
 
