@@ -201,6 +201,14 @@ FFMixed dispatchInstance(FFUInt32 code, FFMixed input, CFFGLPlugin& instance) {
         case FF_SET_SAMPLERATE:
             instance.SetSampleRate(input.UIntValue);
             return statusResult(FF_SUCCESS);
+        case FF_GET_PARAMETER_EVENTS: {
+            // No parameter of ours ever changes by itself, so no event is ever pending: the count
+            // asked for is 0, and a buffer receives nothing.
+            auto* query = static_cast<GetParamEventsStruct*>(input.PointerValue);
+            if (!query) return failResult();
+            query->numEvents = 0;
+            return statusResult(FF_SUCCESS);
+        }
         default:
             return failResult();
     }
@@ -221,6 +229,7 @@ bool needsInstance(FFUInt32 code) {
         case FF_SET_BEATINFO:
         case FF_SET_HOSTINFO:
         case FF_SET_SAMPLERATE:
+        case FF_GET_PARAMETER_EVENTS:
             return true;
         default:
             return false;
@@ -296,6 +305,8 @@ FFMixed dispatch(FFUInt32 code, FFMixed input, FFInstanceID instanceID) {
         }
         case FF_GET_PARAM_GROUP:
             return getGroup(static_cast<GetParamGroupStruct*>(input.PointerValue));
+        case FF_GET_PLUGIN_SHORT_NAME:
+            return pointerResult(nullptr);  // no short name: the host shows the full one
         default:  // FF_INITIALISE (the 1.x entry) and every code this plugin does not speak
             return failResult();
     }

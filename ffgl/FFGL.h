@@ -56,6 +56,7 @@ enum : FFUInt32 {
     FF_RESIZE = 23,
     FF_GET_NUM_PARAMETER_ELEMENTS = 31,
     FF_GET_PARAMETER_USAGE = 32,
+    FF_GET_PLUGIN_SHORT_NAME = 33,
     FF_INITIALISE_V2 = 34,
     FF_GET_PARAMETER_ELEMENT_NAME = 35,
     FF_GET_PARAMETER_ELEMENT_VALUE = 36,
@@ -64,6 +65,7 @@ enum : FFUInt32 {
     FF_SET_SAMPLERATE = 40,
     FF_GET_RANGE = 41,
     FF_GET_PRAMETER_VISIBILITY = 45,  // the standard's own spelling
+    FF_GET_PARAMETER_EVENTS = 46,
     FF_GET_PARAM_GROUP = 50,
 };
 
@@ -189,6 +191,20 @@ struct GetParameterElementValueStruct {
     FFUInt32 ElementNumber;
 };
 static_assert(sizeof(GetParameterElementNameStruct) == 8, "element record layout");
+
+struct ParamEventStruct {
+    FFUInt32 ParameterNumber;
+    std::uint64_t eventFlags;
+};
+static_assert(sizeof(ParamEventStruct) == 16 && offsetof(ParamEventStruct, eventFlags) == 8, "ParamEventStruct layout");
+
+// In: capacity of events. Out: pending events (events null) or events written.
+struct GetParamEventsStruct {
+    FFUInt32 numEvents;
+    ParamEventStruct* events;
+};
+static_assert(sizeof(GetParamEventsStruct) == 16 && offsetof(GetParamEventsStruct, events) == 8,
+              "GetParamEventsStruct layout");
 
 using PFNLog = void(FF_CALL*)(const char* message);
 

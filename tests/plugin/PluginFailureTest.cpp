@@ -13,7 +13,7 @@ using plugintest::host;
 using plugintest::PluginGL;
 
 TEST(PluginFailures, UnknownAndRetiredCodes) {
-    for (FFUInt32 code : {1u, 3u, 11u, 12u, 14u, 24u, 33u, 37u, 42u, 46u, 49u, 51u, 99u, 0xFFFFFFFFu})
+    for (FFUInt32 code : {1u, 3u, 11u, 12u, 14u, 24u, 37u, 42u, 46u, 49u, 51u, 99u, 0xFFFFFFFFu})
         EXPECT_TRUE(isFail(host().callUInt(code, 0))) << "code " << code;
 }
 
