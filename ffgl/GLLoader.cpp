@@ -1,5 +1,8 @@
 #include "ffgl/GLLoader.h"
 
+#include <cstdio>
+
+#include "ffgl/HostLog.h"
 #include "gl/GL.h"
 
 namespace ffgl {
@@ -9,6 +12,9 @@ bool loadGLEntryPoints(unsigned* errorCode) {
     GLenum code = glewInit();
     if (code != GLEW_OK && !glCreateShader) {
         if (errorCode) *errorCode = static_cast<unsigned>(code);
+        char text[64];
+        std::snprintf(text, sizeof text, kGlewFailedFormat, static_cast<unsigned>(code));
+        forwardToHostLog(text);
         return false;
     }
     if (errorCode) *errorCode = 0;

@@ -55,13 +55,12 @@ FFResult FxPlugin::InitGL(const FFGLViewportStruct* viewport) {
     if (viewport) viewport_ = *viewport;
     SavedTarget saved = readCurrentTarget();
     if (!gGlewReady) {
-        unsigned code = 0;
-        if (!ffgl::loadGLEntryPoints(&code)) {
-            logMessage("ORVEX: glewInit failed (%u)", code);
-            return FF_FAIL;
-        }
+        if (!ffgl::loadGLEntryPoints(nullptr)) return FF_FAIL;  // the loader logged why
         gGlewReady = true;
     }
+    // Errors pending now are the host's, left behind before it called us; ours are the ones
+    // raised after this point, and a stale one must not fail this instance's setup.
+    discardGLErrors();
     ensureVertexArray(vao_);
     glReady_ = true;
     glFailed_ = !createGLResources();

@@ -44,8 +44,12 @@ bool checkGLError(const char* label) {
     GLenum error = glGetError();
     if (error == GL_NO_ERROR) return true;
     fx::logMessage("ORVEX GL error 0x%x at %s", static_cast<unsigned>(error), label ? label : "");
+    discardGLErrors();
+    return false;
+}
+
+void discardGLErrors() {
     // A lost context keeps reporting errors; the bound stops the drain from spinning forever.
     for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; ++i) {
     }
-    return false;
 }

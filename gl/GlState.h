@@ -17,3 +17,5 @@ void deleteVertexArray(GLuint& name);
 // True when no GL error is pending. Otherwise logs the first error with the label, drains the
 // rest (so one failure is reported once) and returns false.
 bool checkGLError(const char* label);
+// Clears every pending GL error without reporting it.
+void discardGLErrors();
