@@ -156,6 +156,25 @@ TEST_F(FxPluginGL, FailedSetupLogsOnceAndClearsEveryFrame) {
     EXPECT_EQ(gLog.size(), 1u);
 }
 
+// The transparent clear of the failed state covers the instance's viewport only; the rest of
+// the host's framebuffer keeps what the host drew, and the scissor test is left off.
+TEST_F(FxPluginGL, FailedSetupClearsOnlyTheViewport) {
+    Probe p(false);
+    const FFGLViewportStruct part{8, 4, 32, 16};
+    ASSERT_EQ(p.InitGL(&part), FF_SUCCESS);
+    ASSERT_TRUE(p.glFailed());
+    ASSERT_EQ(process(p), FF_SUCCESS);
+    const std::vector<std::uint8_t> px = target.read();
+    const struct {
+        int x, y;  // top-down
+        int alpha;
+    } cases[] = {{8, 32 - 4 - 1, 0}, {39, 32 - 19 - 1, 0}, {24, 16, 0},  // corners and middle of the part
+                 {7, 16, 128}, {40, 16, 128}, {24, 32 - 3 - 1, 128}, {24, 32 - 20 - 1, 128}, {0, 0, 128}};
+    for (const auto& c : cases) EXPECT_EQ(testgl::pixelTopDown(px, 64, 32, c.x, c.y).a, c.alpha) << c.x << "," << c.y;
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    p.DeInitGL();
+}
+
 TEST_F(FxPluginGL, FrameInputFollowsTheRecord) {
     Probe p;
     ASSERT_EQ(p.InitGL(&viewport), FF_SUCCESS);
