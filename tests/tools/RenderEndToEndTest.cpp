@@ -1,7 +1,9 @@
 // The renderer run as a user runs it: a generated clip in, a video or PNG frames out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <sstream>
 
 #include "tests/tools/ToolRunner.h"
 #include "tools/render/ContactSheet.h"
@@ -101,6 +103,91 @@ TEST_F(RenderEndToEnd, ContactSheetTilesTheSevenLooks) {
     const render::SheetLayout layout;
     EXPECT_EQ(sheet.width, layout.gap + 4 * (kClipW + layout.gap));
     EXPECT_EQ(sheet.height, layout.gap + 2 * (kClipH + render::captionStripHeight(layout) + layout.gap));
+}
+
+namespace {
+
+struct TileStats {
+    double mean[3] = {0, 0, 0};
+    double spread = 0;  // mean over pixels of max - min channel: 0 for grey
+};
+
+render::RgbaImage tileOf(const render::RgbaImage& sheet, int index, int w, int h) {
+    const render::SheetLayout layout;
+    const int x0 = layout.gap + (index % layout.columns) * (w + layout.gap);
+    const int y0 = layout.gap + (index / layout.columns) * (h + render::captionStripHeight(layout) + layout.gap);
+    render::RgbaImage tile;
+    tile.resize(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) std::copy_n(sheet.at(x0 + x, y0 + y), 4, tile.at(x, y));
+    return tile;
+}
+
+TileStats statsOf(const render::RgbaImage& tile) {
+    TileStats s;
+    const double n = tile.width * tile.height;
+    for (int y = 0; y < tile.height; ++y)
+        for (int x = 0; x < tile.width; ++x) {
+            const std::uint8_t* p = tile.at(x, y);
+            for (int c = 0; c < 3; ++c) s.mean[c] += p[c] / n;
+            s.spread += (std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]})) / n;
+        }
+    return s;
+}
+
+double meanDifference(const render::RgbaImage& a, const render::RgbaImage& b) {
+    double sum = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i)
+        if (i % 4 != 3) sum += std::abs(int(a.pixels[i]) - int(b.pixels[i]));
+    return sum / (a.pixels.size() * 3 / 4);
+}
+
+}  // namespace
+
+// The sheet shows each look's own treatment of the same frame: "Original" is the input, the
+// others recolour it the way their names promise, and no two tiles are alike. The HUD is off so
+// only the looks differ.
+TEST(ContactSheet, TilesDifferTheWayTheLooksDo) {
+    TempDir dir;
+    constexpr int kW = 96, kH = 64;
+    const render::RgbaImage picture = tooltest::quadrantPicture(kW, kH);
+    const std::string clip = dir.file("quadrants.mp4");
+    ASSERT_TRUE(tooltest::encodeClip(clip, std::vector<render::RgbaImage>(4, picture), 10,
+                                     {"-c:v", "libx264", "-crf", "12", "-pix_fmt", "yuv420p"}));
+    const std::string sheetPath = dir.file("sheet.png");
+    tooltest::ToolResult r = runRenderTool({"-i", clip, "--contact-sheet", sheetPath, "--sheet-frame", "3", "--set",
+                                            "Overlay Opacity=0", "-q"});
+    ASSERT_EQ(r.exitCode, 0) << r.errorText;
+    render::RgbaImage sheet;
+    std::string error;
+    ASSERT_TRUE(render::loadImage(sheetPath, sheet, error)) << error;
+    // In the order of the "Look" option.
+    enum { Fog, NightVision, Thermal, PointCloud, Ink, Cyber, Original, Looks };
+    std::vector<render::RgbaImage> tiles;
+    std::vector<TileStats> stats;
+    for (int i = 0; i < Looks; ++i) {
+        tiles.push_back(tileOf(sheet, i, kW, kH));
+        stats.push_back(statsOf(tiles.back()));
+    }
+    auto describe = [&](int i) {
+        std::ostringstream s;
+        s << "tile " << i << " mean " << stats[i].mean[0] << "," << stats[i].mean[1] << "," << stats[i].mean[2]
+          << " spread " << stats[i].spread;
+        return s.str();
+    };
+    EXPECT_LE(tooltest::quadrantCentreDifference(tiles[Original], picture), 28);
+    for (int grey : {Fog, Ink}) EXPECT_LT(stats[grey].spread, 12) << describe(grey);
+    const TileStats& nv = stats[NightVision];
+    EXPECT_GT(nv.mean[1], 1.5 * std::max(nv.mean[0], nv.mean[2])) << describe(NightVision);
+    const TileStats& cy = stats[Cyber];
+    EXPECT_GT(std::min(cy.mean[1], cy.mean[2]), 1.3 * cy.mean[0]) << describe(Cyber);
+    const TileStats& th = stats[Thermal];
+    EXPECT_GT(th.mean[0], th.mean[1]) << describe(Thermal);
+    EXPECT_LT(stats[PointCloud].mean[0] + stats[PointCloud].mean[1] + stats[PointCloud].mean[2], 3 * 60)
+        << describe(PointCloud);
+    for (int a = 0; a < Looks; ++a)
+        for (int b = a + 1; b < Looks; ++b)
+            EXPECT_GT(meanDifference(tiles[a], tiles[b]), 8.0) << describe(a) << " vs " << describe(b);
 }
 
 TEST(RenderWithoutInput, SimulatedFramesAtTheDefaultCount) {

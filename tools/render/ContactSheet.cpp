@@ -1,9 +1,11 @@
 #include "tools/render/ContactSheet.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
-#include "tools/render/BitmapFont.h"
+#include "fx/text/EmbeddedFaces.h"
+#include "fx/text/Utf8.h"
 
 namespace render {
 
@@ -24,16 +26,93 @@ void fill(RgbaImage& image, int x0, int y0, int w, int h, const std::uint8_t rgb
         }
 }
 
-// Text scaled down until it fits the width, then centred.
-void drawCentred(RgbaImage& sheet, int x, int y, int width, const std::string& text, int scale,
-                 const std::uint8_t rgb[3]) {
-    while (scale > 1 && bitmapTextWidth(text, scale) > width) --scale;
-    drawBitmapText(sheet, x + std::max(0, (width - bitmapTextWidth(text, scale)) / 2), y, text, scale, rgb);
+// The embedded faces, parsed once; the data lives in the program image.
+const std::vector<fx::FontFace>& faces() {
+    static const std::vector<fx::FontFace> loaded = fx::loadEmbeddedFaces();
+    return loaded;
+}
+
+const fx::FontFace* faceAt(int index) {
+    const std::vector<fx::FontFace>& all = faces();
+    if (index < 0 || index >= static_cast<int>(all.size()) || !all[index].loaded()) return nullptr;
+    return &all[index];
+}
+
+// Text shrunk until it fits the width, then centred.
+void drawCentred(RgbaImage& sheet, const CaptionFont& font, int x, int top, int width, const std::string& text,
+                 int pixelHeight, const std::uint8_t rgb[3]) {
+    while (pixelHeight > 6 && font.width(text, pixelHeight) > width) --pixelHeight;
+    font.draw(sheet, x + std::max(0, (width - font.width(text, pixelHeight)) / 2), top, text, pixelHeight, rgb);
 }
 
 }  // namespace
 
-int captionStripHeight(const SheetLayout& layout) { return (kGlyphHeight + 6) * std::max(1, layout.captionScale); }
+CaptionFont::CaptionFont(int face) : face_(face) {}
+
+bool CaptionFont::loaded() const { return faceAt(face_) != nullptr; }
+
+int CaptionFont::width(const std::string& text, int pixelHeight) const {
+    const fx::FontFace* face = faceAt(face_);
+    if (!face) return 0;
+    const stbtt_fontinfo& font = face->font();
+    const float scale = stbtt_ScaleForPixelHeight(&font, static_cast<float>(pixelHeight));
+    float advance = 0.0f;
+    const std::u32string codePoints = fx::decodeUtf8(text);
+    for (std::size_t i = 0; i < codePoints.size(); ++i) {
+        int step = 0, bearing = 0;
+        stbtt_GetCodepointHMetrics(&font, static_cast<int>(codePoints[i]), &step, &bearing);
+        advance += step * scale;
+        if (i + 1 < codePoints.size())
+            advance += scale * stbtt_GetCodepointKernAdvance(&font, static_cast<int>(codePoints[i]),
+                                                             static_cast<int>(codePoints[i + 1]));
+    }
+    return static_cast<int>(std::ceil(advance));
+}
+
+void CaptionFont::draw(RgbaImage& image, int x, int top, const std::string& text, int pixelHeight,
+                       const std::uint8_t rgb[3]) const {
+    const fx::FontFace* face = faceAt(face_);
+    if (!face) return;
+    const stbtt_fontinfo& font = face->font();
+    const float scale = stbtt_ScaleForPixelHeight(&font, static_cast<float>(pixelHeight));
+    int ascent = 0, descent = 0, gap = 0;
+    stbtt_GetFontVMetrics(&font, &ascent, &descent, &gap);
+    const int baseline = top + static_cast<int>(std::lround(ascent * scale));
+    float pen = static_cast<float>(x);
+    const std::u32string codePoints = fx::decodeUtf8(text);
+    std::vector<unsigned char> coverage;
+    for (std::size_t i = 0; i < codePoints.size(); ++i) {
+        const int cp = static_cast<int>(codePoints[i]);
+        int step = 0, bearing = 0;
+        stbtt_GetCodepointHMetrics(&font, cp, &step, &bearing);
+        const float shift = pen - std::floor(pen);
+        int x0, y0, x1, y1;
+        stbtt_GetCodepointBitmapBoxSubpixel(&font, cp, scale, scale, shift, 0.0f, &x0, &y0, &x1, &y1);
+        const int w = x1 - x0, h = y1 - y0;
+        if (w > 0 && h > 0) {
+            coverage.assign(static_cast<std::size_t>(w) * h, 0);
+            stbtt_MakeCodepointBitmapSubpixel(&font, coverage.data(), w, h, w, scale, scale, shift, 0.0f, cp);
+            const int left = static_cast<int>(std::floor(pen)) + x0, upper = baseline + y0;
+            for (int row = 0; row < h; ++row) {
+                const int py = upper + row;
+                if (py < 0 || py >= image.height) continue;
+                for (int col = 0; col < w; ++col) {
+                    const int px = left + col;
+                    const int a = coverage[static_cast<std::size_t>(row) * w + col];
+                    if (px < 0 || px >= image.width || a == 0) continue;
+                    std::uint8_t* p = image.at(px, py);
+                    for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>((rgb[c] * a + p[c] * (255 - a) + 127) / 255);
+                    p[3] = 255;
+                }
+            }
+        }
+        pen += step * scale;
+        if (i + 1 < codePoints.size())
+            pen += scale * stbtt_GetCodepointKernAdvance(&font, cp, static_cast<int>(codePoints[i + 1]));
+    }
+}
+
+int captionStripHeight(const SheetLayout& layout) { return std::max(8, layout.captionHeight) * 3 / 2; }
 
 RgbaImage tileContactSheet(const std::vector<RgbaImage>& tiles, const std::vector<std::string>& captions,
                            const std::string& title, const SheetLayout& layout) {
@@ -49,7 +128,11 @@ RgbaImage tileContactSheet(const std::vector<RgbaImage>& tiles, const std::vecto
     sheet.resize(gap + columns * (tw + gap), gap + rows * (cellH + gap));
     fill(sheet, 0, 0, sheet.width, sheet.height, kBackground);
 
-    const int scale = std::max(1, layout.captionScale);
+    const CaptionFont medium(0), bold(1);
+    // One size for every caption: the largest at which the longest one fits its tile.
+    int size = std::max(8, layout.captionHeight);
+    for (const std::string& caption : captions)
+        while (size > 6 && medium.width(caption, size) > tw - 4) --size;
     for (int i = 0; i < cells; ++i) {
         const int x = gap + (i % columns) * (tw + gap);
         const int y = gap + (i / columns) * (cellH + gap);
@@ -62,9 +145,10 @@ RgbaImage tileContactSheet(const std::vector<RgbaImage>& tiles, const std::vecto
                 for (int col = 0; col < tw; ++col) sheet.at(x + col, y + row)[3] = 255;
             }
             if (static_cast<std::size_t>(i) < captions.size())
-                drawCentred(sheet, x, y + th + 3 * scale, tw, captions[static_cast<std::size_t>(i)], scale, kCaption);
+                drawCentred(sheet, medium, x, y + th + (strip - size) / 2, tw, captions[static_cast<std::size_t>(i)],
+                            size, kCaption);
         } else {
-            drawCentred(sheet, x, y + (cellH - kGlyphHeight * scale * 2) / 2, tw, title, scale * 2, kTitle);
+            drawCentred(sheet, bold, x, y + (cellH - 2 * size) / 2, tw, title, 2 * size, kTitle);
         }
     }
     return sheet;
