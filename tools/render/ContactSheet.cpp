@@ -54,17 +54,14 @@ bool CaptionFont::loaded() const { return faceAt(face_) != nullptr; }
 int CaptionFont::width(const std::string& text, int pixelHeight) const {
     const fx::FontFace* face = faceAt(face_);
     if (!face) return 0;
-    const stbtt_fontinfo& font = face->font();
-    const float scale = stbtt_ScaleForPixelHeight(&font, static_cast<float>(pixelHeight));
+    const float scale = stbtt_ScaleForPixelHeight(&face->font(), static_cast<float>(pixelHeight));
     float advance = 0.0f;
     const std::u32string codePoints = fx::decodeUtf8(text);
     for (std::size_t i = 0; i < codePoints.size(); ++i) {
-        int step = 0, bearing = 0;
-        stbtt_GetCodepointHMetrics(&font, static_cast<int>(codePoints[i]), &step, &bearing);
-        advance += step * scale;
-        if (i + 1 < codePoints.size())
-            advance += scale * stbtt_GetCodepointKernAdvance(&font, static_cast<int>(codePoints[i]),
-                                                             static_cast<int>(codePoints[i + 1]));
+        const int glyph = face->glyphIndex(codePoints[i]);
+        advance += scale * face->advanceUnits(glyph);
+        // The face's own kerning (GPOS pairs, else the kern table), as the effect's text uses.
+        if (i + 1 < codePoints.size()) advance += scale * face->kerningUnits(glyph, face->glyphIndex(codePoints[i + 1]));
     }
     return static_cast<int>(std::ceil(advance));
 }
@@ -82,16 +79,14 @@ void CaptionFont::draw(RgbaImage& image, int x, int top, const std::string& text
     const std::u32string codePoints = fx::decodeUtf8(text);
     std::vector<unsigned char> coverage;
     for (std::size_t i = 0; i < codePoints.size(); ++i) {
-        const int cp = static_cast<int>(codePoints[i]);
-        int step = 0, bearing = 0;
-        stbtt_GetCodepointHMetrics(&font, cp, &step, &bearing);
+        const int glyph = face->glyphIndex(codePoints[i]);
         const float shift = pen - std::floor(pen);
         int x0, y0, x1, y1;
-        stbtt_GetCodepointBitmapBoxSubpixel(&font, cp, scale, scale, shift, 0.0f, &x0, &y0, &x1, &y1);
+        stbtt_GetGlyphBitmapBoxSubpixel(&font, glyph, scale, scale, shift, 0.0f, &x0, &y0, &x1, &y1);
         const int w = x1 - x0, h = y1 - y0;
         if (w > 0 && h > 0) {
             coverage.assign(static_cast<std::size_t>(w) * h, 0);
-            stbtt_MakeCodepointBitmapSubpixel(&font, coverage.data(), w, h, w, scale, scale, shift, 0.0f, cp);
+            stbtt_MakeGlyphBitmapSubpixel(&font, coverage.data(), w, h, w, scale, scale, shift, 0.0f, glyph);
             const int left = static_cast<int>(std::floor(pen)) + x0, upper = baseline + y0;
             for (int row = 0; row < h; ++row) {
                 const int py = upper + row;
@@ -106,9 +101,8 @@ void CaptionFont::draw(RgbaImage& image, int x, int top, const std::string& text
                 }
             }
         }
-        pen += step * scale;
-        if (i + 1 < codePoints.size())
-            pen += scale * stbtt_GetCodepointKernAdvance(&font, cp, static_cast<int>(codePoints[i + 1]));
+        pen += scale * face->advanceUnits(glyph);
+        if (i + 1 < codePoints.size()) pen += scale * face->kerningUnits(glyph, face->glyphIndex(codePoints[i + 1]));
     }
 }
 
