@@ -5,14 +5,8 @@
 namespace ffgl {
 
 InstanceRegistry& InstanceRegistry::process() {
-    static InstanceRegistry registry;
-    return registry;
-}
-
-InstanceRegistry::~InstanceRegistry() {
-    for (const void* handle : live_) delete static_cast<CFFGLPlugin*>(const_cast<void*>(handle));
-    live_.clear();
-    destroyPrototype();
+    static InstanceRegistry* registry = new InstanceRegistry();
+    return *registry;
 }
 
 CFFGLPlugin* InstanceRegistry::create() {
@@ -41,19 +35,32 @@ void InstanceRegistry::destroyPrototype() {
 }
 
 void InstanceRegistry::add(CFFGLPlugin* instance) {
-    if (instance) live_.insert(instance);
+    if (!instance) return;
+    std::unique_lock<std::shared_mutex> lock(liveLock_);
+    live_.insert(instance);
 }
 
 CFFGLPlugin* InstanceRegistry::find(FFInstanceID handle) const {
     if (!handle) return nullptr;
+    std::shared_lock<std::shared_mutex> lock(liveLock_);
     auto it = live_.find(handle);
     return it == live_.end() ? nullptr : static_cast<CFFGLPlugin*>(const_cast<void*>(*it));
 }
 
 void InstanceRegistry::destroy(CFFGLPlugin* instance) {
     if (!instance) return;
-    live_.erase(instance);
+    {
+        std::unique_lock<std::shared_mutex> lock(liveLock_);
+        live_.erase(instance);
+    }
+    // Deleted outside the lock: teardown joins the instance's worker, and lookups of other
+    // instances need not wait for that.
     delete instance;
+}
+
+std::size_t InstanceRegistry::liveCount() const {
+    std::shared_lock<std::shared_mutex> lock(liveLock_);
+    return live_.size();
 }
 
 }  // namespace ffgl

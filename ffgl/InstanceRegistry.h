@@ -1,7 +1,14 @@
 // The plugin objects alive in this process: the prototype that answers metadata queries and the
 // working instances handed to the host. Host handles are checked against this list before they
 // are used, so a stale or invented handle is refused instead of dereferenced.
+//
+// Threads: a host may render one instance while it creates or destroys another on a different
+// thread, so the set of live handles is guarded: lookups share the lock, changes take it alone.
+// The prototype is made and dropped by the host's global calls, which it does not overlap with
+// anything else (see the call contract in the dispatcher).
 #pragma once
+#include <mutex>
+#include <shared_mutex>
 #include <unordered_set>
 
 #include "ffgl/FFGLPlugin.h"
@@ -10,7 +17,9 @@ namespace ffgl {
 
 class InstanceRegistry {
 public:
-    ~InstanceRegistry();  // frees objects the host never released (memory only, no GL)
+    InstanceRegistry() = default;
+    InstanceRegistry(const InstanceRegistry&) = delete;
+    InstanceRegistry& operator=(const InstanceRegistry&) = delete;
 
     // The prototype, created through the factory on first use; nullptr when that fails.
     CFFGLPlugin* prototype();
@@ -23,12 +32,17 @@ public:
     CFFGLPlugin* find(FFInstanceID handle) const;
     // Forgets and deletes the instance.
     void destroy(CFFGLPlugin* instance);
-    std::size_t liveCount() const { return live_.size(); }
+    std::size_t liveCount() const;
 
+    // The process's registry. It is never destroyed: instances a host leaves alive when the
+    // library is unloaded keep running threads (the glyph worker), and joining them from a static
+    // destructor would wait under the loader lock on Windows and can hang the host. They are left
+    // to the process instead.
     static InstanceRegistry& process();
 
 private:
     CFFGLPlugin* prototype_ = nullptr;
+    mutable std::shared_mutex liveLock_;
     std::unordered_set<const void*> live_;
 };
 

@@ -3,8 +3,9 @@
 #   asan: preset "asan" (ASan + UBSan, leak checking on) in build-asan; every ctest test except
 #         the long soak and the tools' suite (the preset builds no tools); the short soak runs,
 #         so instance life cycles are leak-checked too.
-#   tsan: preset "tsan" in build-tsan; the threaded tests: the text atlas with its glyph worker
-#         and two host threads driving two instances at once.
+#   tsan: preset "tsan" in build-tsan; the threaded tests: the text atlas with its glyph worker,
+#         two host threads driving two instances at once, and one thread rendering while another
+#         creates and destroys instances (HostThreads.*).
 #
 #   scripts/sanitize.sh            both
 #   scripts/sanitize.sh asan|tsan  one of them

@@ -1,7 +1,9 @@
 // Hosts with one render thread per output: two instances, each created, driven and destroyed on
-// its own thread with its own GL context. The plugin takes no locks, so this host serialises
-// what touches the shared instance list (instantiate, deinstantiate) as hosts do; frames and
+// its own thread with its own GL context. This host serialises instantiate and deinstantiate
+// with each other, as hosts do (the first one loads GL entry points process-wide); frames and
 // value changes of the two instances run truly in parallel, each instance with its glyph worker.
+// And a host that creates and destroys instances on one thread while another renders: the list
+// of live instances is then read and changed at once.
 // Run under ThreadSanitizer by scripts/sanitize.sh.
 #include <gtest/gtest.h>
 
@@ -108,6 +110,83 @@ TEST(HostThreads, TwoInstancesRenderInParallelOnTheirOwnThreadsAndContexts) {
         EXPECT_EQ(r.glErrors, 0);
         EXPECT_TRUE(r.deinstantiated);
     }
+}
+
+// One thread renders instance A frame after frame while another creates and destroys instances
+// in a loop (a host triggering clips): every frame of A looks its handle up while the other
+// thread adds and removes handles.
+TEST(HostThreads, RenderingWhileAnotherThreadCreatesAndDestroysInstances) {
+    ASSERT_TRUE(host().loaded()) << host().error();
+    ASSERT_EQ(host().paramCount(), 49);
+    constexpr int kCycles = 6;
+    std::mutex hostLock;  // contexts (glewInit) and instantiate/deinstantiate, as hosts serialise them
+    Rendezvous meet(2);   // both contexts exist and A is live before the churn starts
+    std::atomic<bool> done{false};
+    ThreadResult render, churn;
+    int cycles = 0;
+
+    std::thread renderer([&] {
+        testgl::HeadlessGL gl;
+        testgl::Framebuffer target;
+        FFInstanceID a = nullptr;
+        {
+            std::lock_guard<std::mutex> g(hostLock);
+            render.contextOk = gl.create();
+            if (!render.contextOk) render.error = gl.error();
+            if (render.contextOk) {
+                target.create(64, 36);
+                a = host().instantiate(64, 36);
+                render.instantiated = a != nullptr;
+            }
+        }
+        meet.arriveAndWait();
+        if (a) {
+            host().setOption(a, "Detect", "Simulated");
+            // At least a few frames, and then for as long as the other thread churns.
+            for (int f = 0; f < 5 || !done.load(); ++f) {
+                if (host().processFrame(a, nullptr, target.fbo) == FF_SUCCESS) ++render.framesOk;
+                if (glGetError() != GL_NO_ERROR) ++render.glErrors;
+            }
+            std::lock_guard<std::mutex> g(hostLock);
+            render.deinstantiated = host().deinstantiate(a) == FF_SUCCESS;
+        }
+        if (render.contextOk) {
+            target.release();
+            gl.destroy();
+        }
+    });
+
+    std::thread creator([&] {
+        testgl::HeadlessGL gl;
+        {
+            std::lock_guard<std::mutex> g(hostLock);
+            churn.contextOk = gl.create();
+            if (!churn.contextOk) churn.error = gl.error();
+        }
+        meet.arriveAndWait();
+        churn.instantiated = churn.deinstantiated = churn.contextOk;
+        for (int i = 0; churn.contextOk && i < kCycles; ++i) {
+            std::lock_guard<std::mutex> g(hostLock);
+            FFInstanceID b = host().instantiate(32, 18);
+            churn.instantiated = churn.instantiated && b != nullptr;
+            if (b) churn.deinstantiated = host().deinstantiate(b) == FF_SUCCESS && churn.deinstantiated;
+            ++cycles;
+        }
+        done = true;
+        if (churn.contextOk) gl.destroy();
+    });
+    renderer.join();
+    creator.join();
+
+    ASSERT_TRUE(render.contextOk) << render.error;
+    ASSERT_TRUE(churn.contextOk) << churn.error;
+    EXPECT_TRUE(render.instantiated);
+    EXPECT_GE(render.framesOk, 5);
+    EXPECT_EQ(render.glErrors, 0);
+    EXPECT_TRUE(render.deinstantiated);
+    EXPECT_EQ(cycles, kCycles);
+    EXPECT_TRUE(churn.instantiated);
+    EXPECT_TRUE(churn.deinstantiated);
 }
 
 }  // namespace
