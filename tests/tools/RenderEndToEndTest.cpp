@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "tests/tools/ToolRunner.h"
@@ -200,4 +202,41 @@ TEST(RenderWithoutInput, SimulatedFramesAtTheDefaultCount) {
     EXPECT_EQ(frame.width, 96);
     EXPECT_EQ(frame.height, 64);
     EXPECT_FALSE(render::loadImage(dir.file("sim_000005.png"), frame, error));
+}
+
+// The README's own example for your own footage: each of its settings must change the picture,
+// or the example promises something it does not show.
+TEST_F(RenderEndToEnd, ReadmeExampleSettingsEachShow) {
+    std::ifstream readme(std::string(SENTRYLUME_SOURCE_DIR) + "/README.md");
+    std::stringstream text;
+    text << readme.rdbuf();
+    const std::string all = text.str();
+    const std::size_t example = all.find("sentrylume-render -i clip.mp4 -o out.mp4");
+    ASSERT_NE(example, std::string::npos);
+    const std::string block = all.substr(example, all.find("```", example) - example);
+    std::vector<std::string> sets;
+    const std::regex set("--set \"([^\"]*)\"");
+    for (auto it = std::sregex_iterator(block.begin(), block.end(), set); it != std::sregex_iterator(); ++it)
+        sets.push_back((*it)[1]);
+    ASSERT_FALSE(sets.empty()) << block;
+
+    auto renderWith = [&](const std::vector<std::string>& chosen, const std::string& name) {
+        std::vector<std::string> args = {"-i", clip, "-o", dir.file(name + "/"), "-q"};
+        for (const std::string& s : chosen) args.insert(args.end(), {"--set", s});
+        tooltest::ToolResult r = runRenderTool(args);
+        EXPECT_EQ(r.exitCode, 0) << r.errorText;
+        render::RgbaImage last;
+        std::string error;
+        char file[32];
+        std::snprintf(file, sizeof file, "/frame_%06d.png", kClipFrames);
+        EXPECT_TRUE(render::loadImage(dir.file(name) + file, last, error)) << error;
+        return last;
+    };
+    const render::RgbaImage full = renderWith(sets, "all");
+    for (std::size_t leftOut = 0; leftOut < sets.size(); ++leftOut) {
+        std::vector<std::string> fewer = sets;
+        fewer.erase(fewer.begin() + static_cast<long>(leftOut));
+        const render::RgbaImage without = renderWith(fewer, "without" + std::to_string(leftOut));
+        EXPECT_GT(differingShare(full, without), 0.0) << "\"" << sets[leftOut] << "\" changes nothing";
+    }
 }
