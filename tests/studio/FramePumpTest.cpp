@@ -1,0 +1,170 @@
+// The studio's sources on tiny generated inputs: a clip plays in order and loops, seeks land on
+// the asked frame, a folder plays its images, live ffmpeg inputs stream, and bad inputs give
+// messages.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "tools/render/ChildProcess.h"
+#include "tools/render/ImageFiles.h"
+#include "tools/studio/FramePump.h"
+
+namespace {
+
+using studio::FramePump;
+using studio::SourceKind;
+
+class TempFolder {
+public:
+    TempFolder() {
+        char dir[] = "/tmp/studio-pump-XXXXXX";
+        if (::mkdtemp(dir)) path_ = dir;
+    }
+    ~TempFolder() {
+        const std::vector<std::string> argv = {"rm", "-rf", path_};
+        int status = 0;
+        if (!path_.empty()) render::captureOutput(argv, status);
+    }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// A clip whose frame n is a flat grey of level 40 * n, so a frame tells its own number.
+bool writeNumberedClip(const std::string& path, int frames) {
+    std::string expr;
+    const std::vector<std::string> argv = {
+        "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=black:s=32x24:r=10,format=gray",
+        "-vf", "geq=lum='40*N'", "-frames:v", std::to_string(frames), "-c:v", "ffv1", path};
+    int status = 0;
+    render::captureOutput(argv, status);
+    return status == 0;
+}
+
+// Waits up to two seconds for the next frame.
+bool takeWithin(FramePump& pump, render::RgbaImage& frame, long& index) {
+    for (int i = 0; i < 200; ++i) {
+        if (pump.take(frame, index)) return true;
+        if (!pump.error().empty()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+int level(const render::RgbaImage& frame) { return frame.pixels.empty() ? -1 : frame.pixels[0]; }
+
+TEST(StudioFramePump, VideoPlaysInOrderLoopsAndSeeks) {
+    TempFolder dir;
+    const std::string clip = dir.file("numbers.mkv");
+    ASSERT_TRUE(writeNumberedClip(clip, 4));
+    std::string error;
+    const studio::SourceRequest request = studio::classifySource(clip, error);
+    ASSERT_EQ(request.kind, SourceKind::VideoFile) << error;
+    FramePump pump;
+    ASSERT_TRUE(pump.open(request, error)) << error;
+    EXPECT_EQ(pump.width(), 32);
+    EXPECT_EQ(pump.height(), 24);
+    EXPECT_DOUBLE_EQ(pump.fps(), 10.0);
+
+    render::RgbaImage frame;
+    long index = -1;
+    for (long expected : {0L, 1L, 2L, 3L, 0L, 1L}) {
+        ASSERT_TRUE(takeWithin(pump, frame, index)) << pump.error();
+        EXPECT_EQ(index, expected);
+        EXPECT_NEAR(level(frame), 40 * expected, 3) << "frame " << expected;
+    }
+    EXPECT_EQ(pump.frameCount(), 4);
+    pump.seek(2);
+    ASSERT_TRUE(takeWithin(pump, frame, index));
+    EXPECT_EQ(index, 2);
+    EXPECT_NEAR(level(frame), 80, 3);
+    ASSERT_TRUE(takeWithin(pump, frame, index));
+    EXPECT_EQ(index, 3);
+    EXPECT_TRUE(pump.error().empty());
+}
+
+TEST(StudioFramePump, FolderPlaysItsImagesInNameOrderAndLoops) {
+    TempFolder dir;
+    for (int i = 0; i < 3; ++i) {
+        render::RgbaImage image;
+        image.resize(8, 6);
+        for (std::size_t p = 0; p < image.pixels.size(); ++p) image.pixels[p] = p % 4 == 3 ? 255 : 50 * (i + 1);
+        std::string error;
+        ASSERT_TRUE(render::savePng(dir.file("img" + std::to_string(i) + ".png"), image, error)) << error;
+    }
+    std::string error;
+    const studio::SourceRequest request = studio::classifySource(dir.path(), error);
+    ASSERT_EQ(request.kind, SourceKind::ImageFolder);
+    FramePump pump;
+    ASSERT_TRUE(pump.open(request, error)) << error;
+    EXPECT_EQ(pump.frameCount(), 3);
+    render::RgbaImage frame;
+    long index = -1;
+    for (long expected : {0L, 1L, 2L, 0L}) {
+        ASSERT_TRUE(takeWithin(pump, frame, index)) << pump.error();
+        EXPECT_EQ(index, expected);
+        EXPECT_EQ(level(frame), 50 * (expected + 1));
+    }
+}
+
+TEST(StudioFramePump, LiveInputStreamsAtTheAskedSize) {
+    studio::SourceRequest request;
+    request.kind = SourceKind::Live;
+    request.path = "lavfi:testsrc=size=64x48:rate=25";
+    request.liveWidth = 40;
+    request.liveHeight = 30;
+    FramePump pump;
+    std::string error;
+    ASSERT_TRUE(pump.open(request, error)) << error;
+    EXPECT_EQ(pump.fps(), 0.0);
+    render::RgbaImage frame;
+    long index = -1;
+    ASSERT_TRUE(takeWithin(pump, frame, index)) << pump.error();
+    EXPECT_EQ(frame.width, 40);
+    EXPECT_EQ(frame.height, 30);
+    ASSERT_TRUE(takeWithin(pump, frame, index)) << pump.error();
+    EXPECT_GT(index, 0);
+    pump.close();  // returns although ffmpeg would stream for ever
+}
+
+TEST(StudioFramePump, BadInputsGiveMessages) {
+    TempFolder dir;
+    const std::string notVideo = dir.file("notes.txt");
+    std::FILE* f = std::fopen(notVideo.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("not a video\n", f);
+    std::fclose(f);
+
+    std::string error;
+    EXPECT_EQ(studio::classifySource(dir.file("missing.mp4"), error).kind, SourceKind::None);
+    EXPECT_NE(error.find("missing.mp4"), std::string::npos) << error;
+
+    FramePump pump;
+    error.clear();
+    EXPECT_FALSE(pump.open(studio::classifySource(notVideo, error), error));
+    EXPECT_NE(error.find("notes.txt"), std::string::npos) << error;
+    EXPECT_FALSE(pump.isOpen());
+
+    error.clear();
+    EXPECT_FALSE(pump.open(studio::classifySource(dir.path(), error), error));  // a folder without images
+    EXPECT_FALSE(error.empty());
+
+    // An absent camera: opening succeeds (ffmpeg runs in the worker), then the worker reports.
+    studio::SourceRequest camera;
+    camera.kind = SourceKind::Live;
+    camera.path = "/dev/video-none-here";
+    error.clear();
+    ASSERT_TRUE(pump.open(camera, error)) << error;
+    render::RgbaImage frame;
+    long index = -1;
+    EXPECT_FALSE(takeWithin(pump, frame, index));
+    EXPECT_NE(pump.error().find("/dev/video-none-here"), std::string::npos) << pump.error();
+}
+
+}  // namespace

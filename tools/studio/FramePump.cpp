@@ -1,0 +1,394 @@
+#include "tools/studio/FramePump.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tools/render/FfmpegCommands.h"
+#include "tools/render/FrameSource.h"
+#include "tools/render/ImageFiles.h"
+
+extern char** environ;
+
+namespace studio {
+
+namespace {
+
+// An ffmpeg child read through a pipe. Unlike a blocking read, reading here gives up when the
+// pump is told to stop, so closing a stalled live input (a webcam that sends nothing) never hangs
+// the window; the child is then killed.
+class ChildReader {
+public:
+    ~ChildReader() { stop(); }
+
+    bool start(const std::vector<std::string>& argv, std::string& error) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            error = std::string("pipe: ") + std::strerror(errno);
+            return false;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        const int rc = ::posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        if (rc != 0) {
+            ::close(fds[0]);
+            pid_ = -1;
+            error = "cannot run " + argv[0] + ": " + std::strerror(rc);
+            return false;
+        }
+        fd_ = fds[0];
+        return true;
+    }
+
+    // Reads exactly size bytes; fewer at the end of the stream or when `stop` becomes true.
+    std::size_t read(void* data, std::size_t size, const std::atomic<bool>& stop) {
+        std::size_t got = 0;
+        auto* out = static_cast<unsigned char*>(data);
+        while (got < size && fd_ >= 0 && !stop.load()) {
+            pollfd p{fd_, POLLIN, 0};
+            const int ready = ::poll(&p, 1, 100);
+            if (ready < 0 && errno != EINTR) break;
+            if (ready <= 0) continue;
+            const ssize_t n = ::read(fd_, out + got, size - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        return got;
+    }
+
+    // Waits for the child to end by itself; its exit status, -1 after a signal.
+    int finish() {
+        closePipe();
+        int status = 0;
+        if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_) {
+            pid_ = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        pid_ = -1;
+        return -1;
+    }
+
+    // Asks the child to stop and drains what it still writes on the way out (ffmpeg reports a
+    // broken pipe otherwise); one that does not end within a second is killed.
+    void stop() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            char scratch[65536];
+            bool ended = false;
+            for (int waited = 0; fd_ >= 0 && waited < 10 && !ended;) {
+                pollfd p{fd_, POLLIN, 0};
+                const int ready = ::poll(&p, 1, 100);
+                if (ready == 0) {
+                    ++waited;
+                    continue;
+                }
+                if (ready < 0 && errno == EINTR) continue;
+                if (ready < 0 || ::read(fd_, scratch, sizeof scratch) <= 0) ended = true;
+            }
+            if (!ended) ::kill(pid_, SIGKILL);
+        }
+        finish();
+    }
+
+private:
+    void closePipe() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    pid_t pid_ = -1;
+    int fd_ = -1;
+};
+
+bool isDirectory(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// The render tool's decoder command, starting at a time instead of the beginning.
+std::vector<std::string> decodeFrom(const std::string& path, double seconds) {
+    std::vector<std::string> cmd = render::decodeCommand(path);
+    if (seconds > 0.0)
+        for (std::size_t i = 0; i < cmd.size(); ++i)
+            if (cmd[i] == "-i") {
+                cmd.insert(cmd.begin() + static_cast<long>(i), {"-ss", std::to_string(seconds)});
+                break;
+            }
+    return cmd;
+}
+
+}  // namespace
+
+SourceRequest classifySource(const std::string& path, std::string& error) {
+    SourceRequest r;
+    r.path = path;
+    if (path.empty()) {
+        error = "no path given";
+        return r;
+    }
+    if (startsWith(path, "/dev/video") || startsWith(path, "lavfi:")) {
+        r.kind = SourceKind::Live;
+    } else if (isDirectory(path)) {
+        r.kind = SourceKind::ImageFolder;
+    } else if (::access(path.c_str(), R_OK) == 0) {
+        r.kind = SourceKind::VideoFile;
+    } else {
+        error = "cannot read " + path;
+    }
+    return r;
+}
+
+std::vector<std::string> liveCommand(const std::string& input, int width, int height) {
+    std::vector<std::string> cmd = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error"};
+    if (startsWith(input, "lavfi:")) {
+        // A generated picture paced like a camera.
+        cmd.insert(cmd.end(), {"-re", "-f", "lavfi", "-i", input.substr(6)});
+    } else if (startsWith(input, "/dev/video")) {
+        cmd.insert(cmd.end(), {"-f", "v4l2", "-i", input});
+    } else {
+        cmd.insert(cmd.end(), {"-i", input});
+    }
+    cmd.insert(cmd.end(), {"-map", "0:v:0", "-vf",
+                           "scale=" + std::to_string(width) + ":" + std::to_string(height) + ",vflip", "-f",
+                           "rawvideo", "-pix_fmt", "rgba", "-"});
+    return cmd;
+}
+
+bool FramePump::open(const SourceRequest& request, std::string& error) {
+    close();
+    request_ = request;
+    width_ = height_ = 0;
+    fps_ = 0.0;
+    frames_ = 0;
+    files_.clear();
+    switch (request.kind) {
+        case SourceKind::None: return true;
+        case SourceKind::VideoFile: {
+            int status = 0;
+            const std::string probe = render::captureOutput(render::probeCommand(request.path), status);
+            render::VideoInfo info;
+            if (status != 0 || !render::parseProbeOutput(probe, info)) {
+                error = status == -1 && probe.empty() ? "cannot run ffprobe (is ffmpeg installed?)"
+                                                      : "no readable video stream in " + request.path;
+                request_ = SourceRequest{};
+                return false;
+            }
+            width_ = info.width;
+            height_ = info.height;
+            fps_ = info.fps > 0.0 ? info.fps : kImageFolderFps;
+            frames_ = info.frameCount;
+            break;
+        }
+        case SourceKind::ImageFolder: {
+            files_ = render::listImageFiles(request.path);
+            render::RgbaImage first;
+            if (files_.empty()) {
+                error = "no PNG, JPEG, BMP or TGA images in " + request.path;
+            } else if (render::loadImage(files_[0], first, error)) {
+                width_ = first.width;
+                height_ = first.height;
+            }
+            if (width_ == 0) {
+                request_ = SourceRequest{};
+                return false;
+            }
+            fps_ = kImageFolderFps;
+            frames_ = static_cast<long>(files_.size());
+            break;
+        }
+        case SourceKind::Live:
+            if (request.liveWidth <= 0 || request.liveHeight <= 0) {
+                error = "the live size must be positive";
+                request_ = SourceRequest{};
+                return false;
+            }
+            width_ = request.liveWidth;
+            height_ = request.liveHeight;
+            break;
+    }
+    stop_ = false;
+    slotFull_ = false;
+    seekTo_ = -1;
+    error_.clear();
+    worker_ = std::thread([this] { run(); });
+    return true;
+}
+
+void FramePump::close() {
+    if (worker_.joinable()) {
+        stop_ = true;
+        wake_.notify_all();
+        worker_.join();
+    }
+    request_ = SourceRequest{};
+}
+
+bool FramePump::take(render::RgbaImage& frame, long& index) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!slotFull_) return false;
+    std::swap(frame, slot_);
+    index = slotIndex_;
+    slotFull_ = false;
+    wake_.notify_all();
+    return true;
+}
+
+void FramePump::seek(long index) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    seekTo_ = std::max(0L, index);
+    slotFull_ = false;
+    wake_.notify_all();
+}
+
+std::string FramePump::error() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return error_;
+}
+
+void FramePump::fail(const std::string& message) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    error_ = message;
+}
+
+// Hands a frame to the window. A file or folder waits until the last one was taken (or a seek
+// drops it); a live input replaces a frame nobody took, so the picture is always the newest.
+// False when the pump stops or a seek asks for another position.
+bool FramePump::deliver(render::RgbaImage& frame, long index, bool replace) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!replace) wake_.wait(lock, [this] { return stopping() || !slotFull_ || seekTo_ >= 0; });
+    if (stopping() || seekTo_ >= 0) return false;
+    std::swap(slot_, frame);
+    slotIndex_ = index;
+    slotFull_ = true;
+    return true;
+}
+
+void FramePump::run() {
+    switch (request_.kind) {
+        case SourceKind::VideoFile: runVideo(); break;
+        case SourceKind::ImageFolder: runFolder(); break;
+        case SourceKind::Live: runLive(); break;
+        default: break;
+    }
+}
+
+bool FramePump::runVideo() {
+    long start = 0;
+    render::RgbaImage frame;
+    while (!stopping()) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (seekTo_ >= 0) {
+                start = frames_ > 0 ? seekTo_ % frames_ : seekTo_;
+                seekTo_ = -1;
+            }
+        }
+        ChildReader decoder;
+        std::string error;
+        if (!decoder.start(decodeFrom(request_.path, static_cast<double>(start) / fps_), error)) {
+            fail(error);
+            return false;
+        }
+        long index = start;
+        bool restart = false;
+        while (!stopping() && !restart) {
+            frame.resize(width_, height_);
+            const std::size_t got = decoder.read(frame.pixels.data(), frame.byteSize(), stop_);
+            if (got != frame.byteSize()) {
+                if (stopping()) break;
+                const int status = decoder.finish();
+                if (got != 0) {
+                    fail("the decoder stopped in the middle of a frame");
+                    return false;
+                }
+                if (status != 0 || index == start) {
+                    fail("ffmpeg could not decode " + request_.path);
+                    return false;
+                }
+                // The end: play again from the start, and trust the count seen over the probe's.
+                if (start == 0) frames_ = index;
+                start = 0;
+                restart = true;
+                break;
+            }
+            render::premultiply(frame);
+            if (!deliver(frame, index, false)) {
+                restart = true;  // a seek (or the end of the pump)
+                break;
+            }
+            ++index;
+        }
+        if (!restart) break;
+    }
+    return true;
+}
+
+bool FramePump::runFolder() {
+    long index = 0;
+    render::RgbaImage frame;
+    while (!stopping()) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (seekTo_ >= 0) {
+                index = seekTo_ % static_cast<long>(files_.size());
+                seekTo_ = -1;
+            }
+        }
+        std::string error;
+        const std::string& path = files_[static_cast<std::size_t>(index)];
+        if (!render::loadImage(path, frame, error)) {
+            fail(error);
+            return false;
+        }
+        if (frame.width != width_ || frame.height != height_) {
+            fail(path + " is " + std::to_string(frame.width) + "x" + std::to_string(frame.height) +
+                 " but the sequence is " + std::to_string(width_) + "x" + std::to_string(height_));
+            return false;
+        }
+        render::flipRows(frame);
+        render::premultiply(frame);
+        if (deliver(frame, index, false)) index = (index + 1) % static_cast<long>(files_.size());
+    }
+    return true;
+}
+
+bool FramePump::runLive() {
+    ChildReader reader;
+    std::string error;
+    if (!reader.start(liveCommand(request_.path, width_, height_), error)) {
+        fail(error);
+        return false;
+    }
+    render::RgbaImage frame;
+    long index = 0;
+    while (!stopping()) {
+        frame.resize(width_, height_);
+        if (reader.read(frame.pixels.data(), frame.byteSize(), stop_) != frame.byteSize()) {
+            if (stopping()) break;
+            reader.finish();
+            fail(index == 0 ? "cannot open the live input " + request_.path + " (absent, busy or not a video source)"
+                            : "the live input " + request_.path + " stopped");
+            return false;
+        }
+        render::premultiply(frame);
+        deliver(frame, index++, true);
+    }
+    return true;
+}
+
+}  // namespace studio

@@ -1,0 +1,90 @@
+// The studio's sources: a looping video file (play, pause, step, seek), a folder of still images,
+// a live ffmpeg input (a webcam such as /dev/video0, or any input ffmpeg opens), or nothing. A
+// worker thread decodes ahead so the window never waits on ffmpeg; frames come out bottom-up with
+// premultiplied alpha, like the render tool's.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/render/RgbaImage.h"
+
+namespace studio {
+
+enum class SourceKind { None, VideoFile, ImageFolder, Live };
+
+struct SourceRequest {
+    SourceKind kind = SourceKind::None;
+    std::string path;           // file, folder or live input ("/dev/video0", "lavfi:testsrc")
+    int liveWidth = 640;        // live inputs are scaled to this size
+    int liveHeight = 480;
+};
+
+// What a path names: a folder of images, a video file, a live device; None with a reason when it
+// is none of them.
+SourceRequest classifySource(const std::string& path, std::string& error);
+
+// The ffmpeg command that reads a live input as raw bottom-up RGBA at the given size.
+std::vector<std::string> liveCommand(const std::string& input, int width, int height);
+
+class FramePump {
+public:
+    // Still pictures play at this rate.
+    static constexpr double kImageFolderFps = 30.0;
+
+    FramePump() = default;
+    ~FramePump() { close(); }
+    FramePump(const FramePump&) = delete;
+    FramePump& operator=(const FramePump&) = delete;
+
+    // Opens the source (probing a file or listing a folder here; decoding starts in the worker).
+    // False with error set when it cannot be used; the pump is then closed.
+    bool open(const SourceRequest& request, std::string& error);
+    void close();
+    bool isOpen() const { return worker_.joinable(); }
+    SourceKind kind() const { return request_.kind; }
+    const std::string& path() const { return request_.path; }
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    double fps() const { return fps_; }          // 0 for live inputs: show frames as they come
+    long frameCount() const { return frames_.load(); }  // 0 when unknown
+
+    // The next decoded frame when one is ready (never blocks). index is its position in the
+    // file or folder (counting on for live inputs).
+    bool take(render::RgbaImage& frame, long& index);
+    // Continue decoding at this frame (files and folders).
+    void seek(long index);
+    // An error that stopped the source, or "" (the window shows it).
+    std::string error() const;
+
+private:
+    void run();
+    bool runVideo();
+    bool runFolder();
+    bool runLive();
+    bool deliver(render::RgbaImage& frame, long index, bool replace);
+    bool stopping() const { return stop_.load(); }
+    void fail(const std::string& message);
+
+    SourceRequest request_;
+    int width_ = 0, height_ = 0;
+    double fps_ = 0.0;
+    std::atomic<long> frames_{0};  // the worker corrects it at the end of the first pass
+    std::vector<std::string> files_;
+
+    std::thread worker_;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    render::RgbaImage slot_;
+    long slotIndex_ = 0;
+    bool slotFull_ = false;
+    long seekTo_ = -1;
+    std::string error_;
+};
+
+}  // namespace studio

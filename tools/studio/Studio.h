@@ -1,0 +1,31 @@
+// sentrylume-studio: a window that plays a clip, an image folder or a live input through an FFGL
+// effect in real time, with a panel built from the effect's own parameter list, a beat, presets
+// shared with the render tool and a background render.
+#pragma once
+#include <string>
+
+namespace studio {
+
+struct StudioOptions {
+    std::string source;      // file, folder or live input; "" starts without input
+    std::string pluginPath;  // the FFGL effect to load
+    std::string presetPath;  // loaded at the start when given; the preset field's initial path
+    std::string renderPath = "studio-render.mp4";
+    int outputWidth = 0, outputHeight = 0;  // 0: the source's size
+    int windowWidth = 1480, windowHeight = 860;
+    int liveWidth = 640, liveHeight = 480;
+    std::string probePath;  // test hook, see UiProbe.h
+    double quitAfter = 0;   // seconds; 0: run until closed
+    bool stats = false;     // print the preview's frame rate when closing
+};
+
+enum class ParseResult { Run, Help, Error };
+
+// argv[0] is the program name; error says what was wrong.
+ParseResult parseStudioArguments(int argc, const char* const* argv, StudioOptions& options, std::string& error);
+const char* studioUsage();
+
+// Runs the window until it is closed; the process exit status.
+int runStudio(const StudioOptions& options);
+
+}  // namespace studio

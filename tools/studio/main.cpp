@@ -1,0 +1,21 @@
+// sentrylume-studio: a live desktop host for the ORVEX Sentrylume effect (or any FFGL effect).
+#include <cstdio>
+
+#include "tools/studio/Studio.h"
+
+int main(int argc, char** argv) {
+    studio::StudioOptions options;
+#ifdef SENTRYLUME_PLUGIN_DEFAULT
+    options.pluginPath = SENTRYLUME_PLUGIN_DEFAULT;
+#endif
+    std::string error;
+    switch (studio::parseStudioArguments(argc, argv, options, error)) {
+        case studio::ParseResult::Help: std::fputs(studio::studioUsage(), stdout); return 0;
+        case studio::ParseResult::Error:
+            std::fputs("sentrylume-studio: ", stderr);
+            std::fputs(error.c_str(), stderr);
+            std::fputs("\n(see --help)\n", stderr);
+            return 2;
+        default: return studio::runStudio(options);
+    }
+}
