@@ -121,8 +121,8 @@ bool isDirectory(const std::string& path) {
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 // The render tool's decoder command, starting at a time instead of the beginning.
-std::vector<std::string> decodeFrom(const std::string& path, double seconds) {
-    std::vector<std::string> cmd = render::decodeCommand(path);
+std::vector<std::string> decodeFrom(const render::DecodeRequest& request, double seconds) {
+    std::vector<std::string> cmd = render::decodeCommand(request);
     if (seconds > 0.0)
         for (std::size_t i = 0; i < cmd.size(); ++i)
             if (cmd[i] == "-i") {
@@ -141,7 +141,7 @@ SourceRequest classifySource(const std::string& path, std::string& error) {
         error = "no path given";
         return r;
     }
-    if (startsWith(path, "/dev/video") || startsWith(path, "lavfi:")) {
+    if (startsWith(path, "/dev/video") || startsWith(path, "lavfi:") || render::isLiveInput(path)) {
         r.kind = SourceKind::Live;
     } else if (isDirectory(path)) {
         r.kind = SourceKind::ImageFolder;
@@ -154,19 +154,19 @@ SourceRequest classifySource(const std::string& path, std::string& error) {
 }
 
 std::vector<std::string> liveCommand(const std::string& input, int width, int height) {
-    std::vector<std::string> cmd = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error"};
     if (startsWith(input, "lavfi:")) {
-        // A generated picture paced like a camera.
-        cmd.insert(cmd.end(), {"-re", "-f", "lavfi", "-i", input.substr(6)});
-    } else if (startsWith(input, "/dev/video")) {
-        cmd.insert(cmd.end(), {"-f", "v4l2", "-i", input});
-    } else {
-        cmd.insert(cmd.end(), {"-i", input});
+        // A generated picture, paced like a camera.
+        return {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i", input.substr(6),
+                "-map", "0:v:0", "-vf", "scale=" + std::to_string(width) + ":" + std::to_string(height) + ",vflip",
+                "-f", "rawvideo", "-pix_fmt", "rgba", "-"};
     }
-    cmd.insert(cmd.end(), {"-map", "0:v:0", "-vf",
-                           "scale=" + std::to_string(width) + ":" + std::to_string(height) + ",vflip", "-f",
-                           "rawvideo", "-pix_fmt", "rgba", "-"});
-    return cmd;
+    // Cameras and streams go the way the render tool reads them.
+    render::DecodeRequest request;
+    request.inputPath = input;
+    request.width = width;
+    request.height = height;
+    request.fit = render::Fit::Stretch;
+    return render::decodeCommand(request);
 }
 
 bool FramePump::open(const SourceRequest& request, std::string& error) {
@@ -188,8 +188,12 @@ bool FramePump::open(const SourceRequest& request, std::string& error) {
                 request_ = SourceRequest{};
                 return false;
             }
-            width_ = info.width;
-            height_ = info.height;
+            render::displaySize(info, width_, height_);
+            decode_.inputPath = request.path;
+            decode_.width = width_;
+            decode_.height = height_;
+            decode_.fit = render::Fit::Stretch;
+            decode_.vp9Alpha = info.codec == "vp9" && info.alpha;
             fps_ = info.fps > 0.0 ? info.fps : kImageFolderFps;
             frames_ = info.frameCount;
             break;
@@ -300,7 +304,7 @@ bool FramePump::runVideo() {
         }
         ChildReader decoder;
         std::string error;
-        if (!decoder.start(decodeFrom(request_.path, static_cast<double>(start) / fps_), error)) {
+        if (!decoder.start(decodeFrom(decode_, static_cast<double>(start) / fps_), error)) {
             fail(error);
             return false;
         }

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/render/FfmpegCommands.h"
 #include "tools/render/RgbaImage.h"
 
 namespace studio {
@@ -23,8 +24,8 @@ struct SourceRequest {
     int liveHeight = 480;
 };
 
-// What a path names: a folder of images, a video file, a live device; None with a reason when it
-// is none of them.
+// What a path names: a folder of images, a video file, a live input (a capture device, a stream
+// URL, or "lavfi:GRAPH", an ffmpeg test picture); None with a reason when it is none of them.
 SourceRequest classifySource(const std::string& path, std::string& error);
 
 // The ffmpeg command that reads a live input as raw bottom-up RGBA at the given size.
@@ -75,6 +76,7 @@ private:
     double fps_ = 0.0;
     std::atomic<long> frames_{0};  // the worker corrects it at the end of the first pass
     std::vector<std::string> files_;
+    render::DecodeRequest decode_;  // a video file's decoder, as the render tool runs it
 
     std::thread worker_;
     std::atomic<bool> stop_{false};

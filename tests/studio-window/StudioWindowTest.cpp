@@ -1,0 +1,434 @@
+// The studio as a person uses it: a real X server (Xvfb, GLX on Mesa), the real window, real key
+// presses and mouse clicks (xdotool's XTEST events) and screenshots of the X server (ffmpeg's
+// x11grab). The studio's --probe file says where its widgets are, the way browser tests locate
+// elements; what the window shows is checked in the screenshots.
+//
+// One studio session runs through the cases in order, each building on the one before.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "tools/host/FfglHost.h"
+#include "tools/render/ChildProcess.h"
+#include "tools/render/ImageFiles.h"
+#include "tools/render/PresetFile.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kScreenWidth = 1280, kScreenHeight = 800;
+constexpr int kClipFrames = 20;
+
+// A child process with its own environment additions and working folder, output to a file.
+class Process {
+public:
+    ~Process() { stop(); }
+    bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& cwd,
+               const std::string& logPath, int passFd = -1) {
+        std::vector<std::string> envStrings;
+        for (char** e = environ; *e; ++e) envStrings.push_back(*e);
+        envStrings.insert(envStrings.end(), env.begin(), env.end());
+        std::vector<char*> envp, args;
+        for (std::string& s : envStrings) envp.push_back(s.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> argCopy = argv;
+        for (std::string& a : argCopy) args.push_back(a.data());
+        args.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        if (!logPath.empty()) {
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        }
+        if (passFd >= 0) posix_spawn_file_actions_adddup2(&actions, passFd, 3);
+        if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+        const int rc = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) pid_ = -1;
+        return rc == 0;
+    }
+    bool alive() {
+        if (pid_ <= 0) return false;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return false;
+        }
+        return true;
+    }
+    void stop() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        for (int i = 0; i < 50 && alive(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+struct Rect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int cx() const { return (x0 + x1) / 2; }
+    int cy() const { return (y0 + y1) / 2; }
+    bool valid() const { return x1 > x0 && y1 > y0; }
+};
+
+using Probe = std::map<std::string, std::string>;
+
+// Mean absolute difference per channel between the same rectangle of two screenshots.
+double meanDifference(const render::RgbaImage& a, const render::RgbaImage& b, const Rect& r) {
+    double sum = 0;
+    long n = 0;
+    for (int y = r.y0; y < r.y1; ++y)
+        for (int x = r.x0; x < r.x1; ++x)
+            for (int c = 0; c < 3; ++c) {
+                sum += std::abs(static_cast<int>(a.at(x, y)[c]) - static_cast<int>(b.at(x, y)[c]));
+                ++n;
+            }
+    return n ? sum / static_cast<double>(n) : 0.0;
+}
+
+// Standard deviation of the luminance in a rectangle: near 0 for a flat area.
+double spread(const render::RgbaImage& image, const Rect& r) {
+    double sum = 0, sum2 = 0;
+    long n = 0;
+    for (int y = r.y0; y < r.y1; ++y)
+        for (int x = r.x0; x < r.x1; ++x) {
+            const std::uint8_t* p = image.at(x, y);
+            const double l = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+            sum += l;
+            sum2 += l * l;
+            ++n;
+        }
+    if (!n) return 0.0;
+    const double mean = sum / n;
+    return std::sqrt(std::max(0.0, sum2 / n - mean * mean));
+}
+
+class StudioWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char dir[] = "/tmp/studio-window-XXXXXX";
+        ASSERT_NE(::mkdtemp(dir), nullptr);
+        dir_ = dir;
+        // A small generated clip with motion: testsrc's moving pattern.
+        int status = 0;
+        render::captureOutput({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                               "testsrc=size=320x240:rate=10", "-frames:v", std::to_string(kClipFrames), "-pix_fmt",
+                               "yuv420p", file("clip.mp4")},
+                              status);
+        ASSERT_EQ(status, 0) << "ffmpeg could not make the test clip";
+
+        // Xvfb picks a free display and reports it on descriptor 3.
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        xvfb_ = new Process;
+        ASSERT_TRUE(xvfb_->start({"Xvfb", "-displayfd", "3", "-screen", "0",
+                                  std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24",
+                                  "-nolisten", "tcp"},
+                                 {}, "", file("xvfb.log"), fds[1]))
+            << "cannot start Xvfb";
+        ::close(fds[1]);
+        std::string number;
+        char c;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        display_ = ":" + number;
+
+        studio_ = new Process;
+        ASSERT_TRUE(studio_->start({SENTRYLUME_STUDIO_PATH, file("clip.mp4"), "--window", "1200x760", "--probe",
+                                    file("probe.txt")},
+                                   {"DISPLAY=" + display_}, dir_, file("studio.log")));
+        ASSERT_TRUE(waitFor([] { return frameOf(readProbe()) >= 2; }, 30)) << "the studio shows no video";
+    }
+
+    static void TearDownTestSuite() {
+        if (studio_) studio_->stop();
+        if (xvfb_) xvfb_->stop();
+        delete studio_;
+        delete xvfb_;
+        studio_ = xvfb_ = nullptr;
+        if (!::testing::Test::HasFailure() && !dir_.empty()) {
+            int status = 0;
+            render::captureOutput({"rm", "-rf", dir_}, status);
+        } else {
+            std::fprintf(stderr, "studio window test files kept in %s\n", dir_.c_str());
+        }
+    }
+
+    static std::string file(const std::string& name) { return dir_ + "/" + name; }
+
+    static Probe readProbe() {
+        Probe p;
+        std::ifstream in(file("probe.txt"));
+        std::string line;
+        while (std::getline(in, line)) {
+            const std::size_t tab = line.find('\t');
+            if (tab != std::string::npos) p[line.substr(0, tab)] = line.substr(tab + 1);
+        }
+        return p;
+    }
+    static long frameOf(const Probe& p) {
+        auto it = p.find("state frame");
+        return it == p.end() ? -1 : std::atol(it->second.c_str());
+    }
+    static std::string state(const std::string& key) {
+        const Probe p = readProbe();
+        auto it = p.find("state " + key);
+        return it == p.end() ? std::string() : it->second;
+    }
+    static Rect item(const std::string& id) {
+        const Probe p = readProbe();
+        Rect r;
+        auto it = p.find("item " + id);
+        if (it != p.end()) std::istringstream(it->second) >> r.x0 >> r.y0 >> r.x1 >> r.y1;
+        return r;
+    }
+    static bool waitFor(const std::function<bool()>& done, double seconds) {
+        const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                         std::chrono::duration<double>(seconds));
+        while (Clock::now() < end) {
+            if (done()) return true;
+            if (studio_ && !studio_->alive()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return done();
+    }
+    // A few frames of the window's loop, so what an event changed is drawn.
+    static void settle() {
+        const long start = std::atol(state("rendered").c_str());
+        waitFor([start] { return std::atol(state("rendered").c_str()) >= start + 3; }, 10);
+    }
+
+    static void xdotool(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {"env", "DISPLAY=" + display_, "xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        int status = 0;
+        render::captureOutput(argv, status);
+        ASSERT_EQ(status, 0) << "xdotool failed";
+    }
+    static void click(const Rect& r) {
+        ASSERT_TRUE(r.valid()) << "no such widget on screen";
+        xdotool({"mousemove", std::to_string(r.cx()), std::to_string(r.cy())});
+        settle();
+        xdotool({"click", "1"});
+        settle();
+    }
+    // Keys go to the window under the pointer: the picture.
+    static void key(const std::string& name) {
+        const Rect view = item("view");
+        xdotool({"mousemove", std::to_string(view.cx()), std::to_string(view.cy())});
+        xdotool({"key", name});
+        settle();
+    }
+    // A key held across a few frames of the window, for widgets that look at which keys are down
+    // in a frame rather than at the presses (ImGui's text fields: Enter, Ctrl+A).
+    static void hold(const std::vector<std::string>& keys) {
+        for (const std::string& k : keys) xdotool({"keydown", k});
+        settle();
+        for (auto k = keys.rbegin(); k != keys.rend(); ++k) xdotool({"keyup", *k});
+        settle();
+    }
+    static render::RgbaImage screenshot(const std::string& name) {
+        const std::string path = file(name + ".png");
+        int status = 0;
+        render::captureOutput({"ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-video_size",
+                               std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight), "-i",
+                               display_ + "+0,0", "-frames:v", "1", path},
+                              status);
+        render::RgbaImage image;
+        std::string error;
+        EXPECT_EQ(status, 0) << "x11grab failed";
+        EXPECT_TRUE(render::loadImage(path, image, error)) << error;
+        return image;
+    }
+    // The plugin's own answers, for names the test must not retype.
+    static std::vector<ffglhost::ParamMeta> pluginParams() {
+        ffglhost::FfglHost host;
+        EXPECT_TRUE(host.load(SENTRYLUME_PLUGIN_PATH)) << host.error();
+        return host.describeParams();
+    }
+    static std::vector<std::string> optionLabels(const std::string& name) {
+        std::vector<std::string> labels;
+        for (const ffglhost::ParamMeta& m : pluginParams())
+            if (m.name == name)
+                for (const auto& e : m.elements) labels.push_back(e.name);
+        return labels;
+    }
+
+    static std::string dir_;
+    static std::string display_;
+    static Process* xvfb_;
+    static Process* studio_;
+};
+
+std::string StudioWindow::dir_;
+std::string StudioWindow::display_;
+Process* StudioWindow::xvfb_ = nullptr;
+Process* StudioWindow::studio_ = nullptr;
+
+TEST_F(StudioWindow, PlaysTheClipThroughTheEffect) {
+    const Rect view = item("view");
+    ASSERT_TRUE(view.valid());
+    const long first = frameOf(readProbe());
+    const render::RgbaImage a = screenshot("playing-a");
+    ASSERT_TRUE(waitFor([first] { return frameOf(readProbe()) != first; }, 10)) << "the clip does not play";
+    const render::RgbaImage b = screenshot("playing-b");
+    EXPECT_GT(spread(a, view), 10.0) << "the picture is flat";
+    EXPECT_GT(meanDifference(a, b, view), 0.5) << "the picture does not move";
+    // Space pauses: the frame stays.
+    key("space");
+    ASSERT_EQ(state("playing"), "no");
+    const long paused = frameOf(readProbe());
+    settle();
+    EXPECT_EQ(frameOf(readProbe()), paused);
+}
+
+TEST_F(StudioWindow, TheHudIsDrawnOverThePicture) {
+    // "Original" shows the input itself, so what the overlay adds is all that differs when its
+    // opacity goes to zero (a click at the left end of the slider).
+    const std::vector<std::string> looks = optionLabels("Look");
+    ASSERT_EQ(looks.size(), 7u);
+    key("7");
+    ASSERT_EQ(state("look"), looks[6]);
+    click(item("group HUD"));
+    const Rect opacity = item("param Overlay Opacity");
+    ASSERT_TRUE(opacity.valid()) << "the HUD group did not open";
+    const Rect view = item("view");
+    const render::RgbaImage withHud = screenshot("hud-on");
+    click(Rect{opacity.x0 + 1, opacity.y0, opacity.x0 + 3, opacity.y1});
+    const render::RgbaImage withoutHud = screenshot("hud-off");
+    EXPECT_GT(meanDifference(withHud, withoutHud, view), 1.0) << "no overlay to see";
+    // Back to full opacity for what follows.
+    click(Rect{opacity.x1 - 3, opacity.y0, opacity.x1 - 1, opacity.y1});
+    click(item("group HUD"));
+}
+
+TEST_F(StudioWindow, PressingThreeChangesTheLook) {
+    const std::vector<std::string> looks = optionLabels("Look");
+    key("1");
+    ASSERT_EQ(state("look"), looks[0]);
+    const Rect view = item("view");
+    const render::RgbaImage first = screenshot("look-1");
+    key("3");
+    EXPECT_EQ(state("look"), looks[2]);
+    const render::RgbaImage third = screenshot("look-3");
+    key("1");
+    const render::RgbaImage again = screenshot("look-1-again");
+    const double changed = meanDifference(first, third, view);
+    EXPECT_GT(changed, 8.0) << "the look did not change the picture";
+    // The same look on the same (paused) frame looks the same, give or take its animation.
+    EXPECT_LT(meanDifference(first, again, view), changed / 3) << "look 1 came back different";
+    key("3");
+}
+
+TEST_F(StudioWindow, ThePanelListsTheEffectsGroups) {
+    const render::RgbaImage shot = screenshot("panel");
+    std::vector<std::string> groups;
+    for (const ffglhost::ParamMeta& m : pluginParams())
+        if (std::find(groups.begin(), groups.end(), m.group) == groups.end()) groups.push_back(m.group);
+    ASSERT_FALSE(groups.empty());
+    for (const std::string& g : groups) {
+        const Rect r = item("group " + g);
+        ASSERT_TRUE(r.valid()) << "no header for group " << g;
+        EXPECT_LE(r.y1, kScreenHeight) << g;
+        EXPECT_GT(spread(shot, r), 5.0) << "the header of " << g << " shows no text";
+    }
+    // A header opens on a click and shows its group's first parameter.
+    std::string firstDetect;
+    for (const ffglhost::ParamMeta& m : pluginParams())
+        if (m.group == groups[1] && firstDetect.empty()) firstDetect = m.name;
+    EXPECT_FALSE(item("param " + firstDetect).valid());
+    click(item("group " + groups[1]));
+    EXPECT_TRUE(item("param " + firstDetect).valid()) << groups[1] << " did not open";
+    click(item("group " + groups[1]));
+}
+
+TEST_F(StudioWindow, APresetSavedAndReloadedGivesTheSameOutput) {
+    const std::vector<std::string> looks = optionLabels("Look");
+    ASSERT_EQ(state("look"), looks[2]);
+    const Rect view = item("view");
+    click(item("preset-save"));
+    const render::PresetResult saved = render::readPreset(file("studio-preset.json"));
+    ASSERT_TRUE(saved.ok) << saved.error;
+    bool hasLook = false;
+    for (const auto& a : saved.assignments) hasLook = hasLook || (a.first == "Look" && a.second == looks[2]);
+    EXPECT_TRUE(hasLook);
+    const render::RgbaImage before = screenshot("preset-before");
+
+    click(item("reset-all"));
+    EXPECT_EQ(state("look"), looks[0]);
+    const render::RgbaImage reset = screenshot("preset-reset");
+
+    click(item("preset-load"));
+    EXPECT_EQ(state("look"), looks[2]);
+    EXPECT_EQ(state("message-is-error"), "no") << state("message");
+    const render::RgbaImage reloaded = screenshot("preset-reloaded");
+    const double resetDiff = meanDifference(before, reset, view);
+    EXPECT_GT(resetDiff, 8.0);
+    EXPECT_LT(meanDifference(before, reloaded, view), resetDiff / 3);
+}
+
+TEST_F(StudioWindow, RenderMakesTheFileTheRenderToolMakesFromThePreset) {
+    click(item("render-start"));
+    ASSERT_TRUE(waitFor([] { return state("render") == "done" || state("render") == "failed"; }, 60));
+    ASSERT_EQ(state("render"), "done") << state("render-message");
+    // The render tool, given the saved preset and the studio's tempo, makes the same frames.
+    const std::string bpm = state("bpm");
+    int status = 0;
+    render::captureOutput({SENTRYLUME_RENDER_PATH, "-q", "-i", file("clip.mp4"), "-o", file("cli.mp4"), "--preset",
+                           file("studio-preset.json"), "--bpm", bpm},
+                          status);
+    ASSERT_EQ(status, 0);
+    auto frameHashes = [](const std::string& path) {
+        int s = 0;
+        const std::string out =
+            render::captureOutput({"ffmpeg", "-v", "error", "-i", path, "-f", "framemd5", "-"}, s);
+        std::vector<std::string> hashes;
+        std::istringstream in(out);
+        std::string line;
+        while (std::getline(in, line))
+            if (!line.empty() && line[0] != '#') hashes.push_back(line.substr(line.rfind(',') + 1));
+        return hashes;
+    };
+    const std::vector<std::string> studioFrames = frameHashes(file("studio-render.mp4"));
+    EXPECT_EQ(studioFrames.size(), static_cast<std::size_t>(kClipFrames));
+    EXPECT_EQ(studioFrames, frameHashes(file("cli.mp4")));
+}
+
+TEST_F(StudioWindow, AnUnreadableFileIsAMessageNotACrash) {
+    click(item("source-path"));
+    hold({"ctrl", "a"});
+    xdotool({"type", file("no-such-clip.mp4")});
+    hold({"Return"});
+    EXPECT_EQ(state("message-is-error"), "yes");
+    EXPECT_NE(state("message").find("no-such-clip.mp4"), std::string::npos) << state("message");
+    EXPECT_TRUE(studio_->alive());
+    const long rendered = std::atol(state("rendered").c_str());
+    settle();
+    EXPECT_GT(std::atol(state("rendered").c_str()), rendered) << "the window stopped drawing";
+}
+
+}  // namespace
