@@ -11,11 +11,14 @@ packages=(
   clang libclang-rt-14-dev
   python3-fonttools  # scripts/gen_kerning_pairs.py, which writes the kerning test's table
 )
-# "windows" adds the cross compiler; "wine" adds Wine and a virtual X server for the smoke test.
+# "windows" adds the cross compiler; "wine" adds Wine and a virtual X server for the smoke test;
+# "studio" adds the studio's window libraries and what its window test drives it with (a virtual X
+# server and xdotool).
 for extra in "$@"; do
   case "$extra" in
     windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 curl xz-utils) ;;
     wine) packages+=(wine64 xvfb xauth) ;;
+    studio) packages+=(libglfw3-dev libimgui-dev libfreetype-dev xvfb xauth xdotool) ;;
   esac
 done
 missing=()

@@ -14,26 +14,7 @@ clip="$cache/vtest.avi"
 
 "$root/scripts/install-deps.sh"
 
-if [ ! -s "$clip" ]; then
-  mkdir -p "$cache/opencv-doc"
-  (
-    cd "$cache/opencv-doc"
-    rm -f opencv-doc_*.deb
-    if ! apt-get download opencv-doc; then
-      # A fresh machine may have no package lists yet.
-      sudo_cmd=()
-      [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-      "${sudo_cmd[@]}" apt-get update -q
-      apt-get download opencv-doc
-    fi
-  )
-  deb=("$cache"/opencv-doc/opencv-doc_*.deb)
-  # Only the one clip leaves the package; the rest of its 95 MB is dropped.
-  dpkg-deb --fsys-tarfile "${deb[0]}" |
-    tar -x -O ./usr/share/doc/opencv-doc/examples/data/vtest.avi > "$clip.part"
-  mv "$clip.part" "$clip"
-  rm -f "$cache"/opencv-doc/opencv-doc_*.deb
-fi
+"$root/scripts/fetch-demo-clip.sh" > /dev/null
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
   -DSENTRYLUME_TESTS=OFF -DSENTRYLUME_BENCH=OFF -DSENTRYLUME_TOOLS=ON

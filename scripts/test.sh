@@ -11,7 +11,7 @@ started=$SECONDS
 stage() { echo; echo "=== $1 ($((SECONDS - started)) s elapsed)"; }
 has() { [[ " $stages " == *" $1 "* ]]; }
 
-scripts/install-deps.sh windows wine
+scripts/install-deps.sh windows wine studio
 
 if has suites; then
   stage "build and test suites"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -141,6 +142,7 @@ private:
     int sizeChoice_ = 0;
     int fitView_ = 1;  // 1: fit to the window, 0: one output pixel per screen pixel
     bool checkerboard_ = true;
+    unsigned checkerTexture_ = 0;
     bool fullscreen_ = false;
     int windowedPos_[4] = {0, 0, 0, 0};
     bool needInstance_ = true;
@@ -160,6 +162,7 @@ private:
     double fps_ = 0.0, frameMs_ = 0.0;
     double effectSeconds_ = 0.0;
     long totalFrames_ = 0;
+    double effectTotal_ = 0.0;
     double firstFrameAt_ = -1.0;
     int shotNumber_ = 0;
 };
@@ -173,9 +176,9 @@ int StudioApp::run() {
         if (kSizes[i].width == options_.outputWidth && kSizes[i].height == options_.outputHeight) sizeChoice_ = i;
 
     loadPlugin(options_.pluginPath);
-    if (!options_.presetPath.empty() && preview_.loaded()) loadPreset(options_.presetPath);
     if (!options_.source.empty()) openPath(options_.source);
     else sourceChoice_ = SourceKind::None;
+    if (!options_.presetPath.empty() && preview_.loaded()) loadPreset(options_.presetPath);
 
     const Clock::time_point start = Clock::now();
     statsStart_ = 0.0;
@@ -218,8 +221,9 @@ int StudioApp::run() {
     }
     const double elapsed = secondsSince(start) - std::max(0.0, firstFrameAt_);
     if (options_.stats && firstFrameAt_ >= 0 && elapsed > 0)
-        std::printf("preview: %ld frames at %dx%d in %.1f s: %.1f fps\n", totalFrames_, preview_.width(),
-                    preview_.height(), elapsed, totalFrames_ / elapsed);
+        std::printf("preview: %ld frames at %dx%d in %.1f s: %.1f fps (effect %.1f ms a frame)\n", totalFrames_,
+                    preview_.width(), preview_.height(), elapsed, totalFrames_ / elapsed,
+                    1000.0 * effectTotal_ / static_cast<double>(std::max(1L, totalFrames_)));
     render_.cancel();
     pump_->close();
     destroyWindow();
@@ -276,11 +280,25 @@ bool StudioApp::createWindow() {
     ImGui::GetStyle().WindowRounding = 0.0f;
     ImGui_ImplGlfw_InitForOpenGL(window_, true);
     ImGui_ImplOpenGL3_Init("#version 410 core");
+
+    const std::uint8_t light = 150, dark = 90;
+    const std::uint8_t checker[16] = {light, light, light, 255, dark, dark, dark, 255,
+                                      dark,  dark,  dark,  255, light, light, light, 255};
+    glGenTextures(1, &checkerTexture_);
+    glBindTexture(GL_TEXTURE_2D, checkerTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, checker);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glBindTexture(GL_TEXTURE_2D, 0);
     return true;
 }
 
 void StudioApp::destroyWindow() {
     preview_.release();
+    if (checkerTexture_) glDeleteTextures(1, &checkerTexture_);
+    checkerTexture_ = 0;
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext();
@@ -300,8 +318,12 @@ void StudioApp::dropCallback(GLFWwindow* window, int count, const char** paths) 
 }
 
 void StudioApp::message(const std::string& text, bool isError) {
-    banner_ = text;
-    bannerIsError_ = isError;
+    // An error stays over the picture until it is closed or another error comes; news that
+    // follows it only goes to the log.
+    if (isError || !bannerIsError_ || banner_.empty()) {
+        banner_ = text;
+        bannerIsError_ = isError;
+    }
     log_.push_back((isError ? "error: " : "") + text);
     while (log_.size() > kMaxLogLines) log_.pop_front();
 }
@@ -415,6 +437,7 @@ void StudioApp::renderEffect(double now) {
         return;
     }
     effectSeconds_ += secondsSince(t0);
+    effectTotal_ += secondsSince(t0);
     if (firstFrameAt_ < 0) firstFrameAt_ = now;
     ++totalFrames_;
 }
@@ -819,15 +842,11 @@ void StudioApp::drawView(const ImVec2& pos, const ImVec2& size) {
         ImDrawList* draw = ImGui::GetWindowDrawList();
         const ImVec2 end(origin.x + shown.x, origin.y + shown.y);
         if (checkerboard_) {
-            const float cell = 16.0f;
-            draw->PushClipRect(origin, end, true);
-            for (float y = origin.y; y < end.y; y += cell)
-                for (float x = origin.x; x < end.x; x += cell) {
-                    const bool dark = (static_cast<int>((x - origin.x) / cell) + static_cast<int>((y - origin.y) / cell)) & 1;
-                    draw->AddRectFilled(ImVec2(x, y), ImVec2(x + cell, y + cell),
-                                        dark ? IM_COL32(90, 90, 90, 255) : IM_COL32(150, 150, 150, 255));
-                }
-            draw->PopClipRect();
+            // One quad over a repeating 2x2 texture: thousands of little squares cost llvmpipe
+            // more than the effect itself.
+            const float cells = 16.0f * 2.0f;
+            draw->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(checkerTexture_)), origin, end,
+                           ImVec2(0, 0), ImVec2(shown.x / cells, shown.y / cells));
         }
         draw->AddCallback(premultipliedBlend, nullptr);
         // GL rows run bottom-up: flip while drawing.
@@ -850,7 +869,10 @@ void StudioApp::drawView(const ImVec2& pos, const ImVec2& size) {
         ImGui::PopStyleColor();
         probe_.lastItem("banner");
         ImGui::SameLine();
-        if (ImGui::SmallButton("x")) banner_.clear();
+        if (ImGui::SmallButton("x")) {
+            banner_.clear();
+            bannerIsError_ = false;
+        }
     }
     ImGui::End();
 }
