@@ -33,7 +33,8 @@ SavedTarget readCurrentTarget() {
 
 bool resolveToggle(bool valid, float value, bool lookFlag) {
     if (!valid) return lookFlag;
-    if (!(value >= -1e8f && value <= 1e8f)) return false;
+    if (!std::isfinite(value)) value = 0.0f;  // as the registry stores a non-finite value
+    if (value < -1e8f || value > 1e8f) return false;
     long rounded = std::lround(value);
     if (rounded == 0) return lookFlag;
     return rounded == 1;

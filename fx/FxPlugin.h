@@ -94,8 +94,9 @@ private:
     ClockSource clockSource_;
 };
 
-// The shared toggle rule: an invalid index keeps the look's flag; beyond ±1e8 (or NaN) means
-// off; otherwise the rounded value 0 follows the look, 1 is on and anything else off.
+// The one toggle rule, for the effect's feature points and every HUD element: an invalid index
+// keeps the look's flag; a non-finite value reads as 0 (the look's flag); beyond ±1e8 means off;
+// otherwise the rounded value 0 follows the look, 1 is on and anything else off.
 bool resolveToggle(bool valid, float value, bool lookFlag);
 
 }  // namespace fx

@@ -46,18 +46,6 @@ std::int32_t integer(float v)
     return static_cast<std::int32_t>(std::round(d));
 }
 
-bool toggle(float v, bool lookFlag)
-{
-    if (!std::isfinite(v))
-        v = 0.0f;
-    if (v < -1e8f || v > 1e8f)
-        return false;
-    const std::int32_t mode = integer(v);
-    if (mode == 0)
-        return lookFlag;
-    return mode == 1;
-}
-
 bool boolean(float v)
 {
     return v > 0.5f;  // NaN compares false: off

@@ -60,9 +60,6 @@ private:
 namespace hudread {
 // Clamped to +-1e8 and rounded half away from zero.
 std::int32_t integer(float v);
-// Auto/On/Off against the look's flag: 0 keeps the flag, 1 is on, everything else (including
-// values beyond +-1e8) is off.
-bool toggle(float v, bool lookFlag);
 // Booleans are on above 0.5.
 bool boolean(float v);
 // "Look"-first option lists: 0 selects the look's code, v >= 1 selects code v - 1.

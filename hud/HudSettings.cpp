@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "fx/FxPlugin.h"
 #include "looks/CountLimits.h"
 
 namespace {
@@ -26,7 +27,7 @@ HudSettings resolveHudSettings(const HudFrameInput& input, const HudParamSource&
 {
     const LookPreset& look = input.look ? *input.look : kLookPresets[0];
     auto raw = [&](HudParam p) { return finiteOr0(params.value(p)); };
-    auto toggle = [&](HudParam p, bool flag) { return hudread::toggle(raw(p), flag); };
+    auto toggle = [&](HudParam p, bool flag) { return fx::resolveToggle(true, raw(p), flag); };
 
     HudSettings s;
     s.colors = effectiveColors(look, input.customColors, input.mainColor, input.accentColor);

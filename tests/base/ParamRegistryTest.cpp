@@ -151,18 +151,23 @@ TEST(ParamReading, IntegerReadsClampAndRoundHalfAwayFromZero) {
     for (const auto& k : cases) EXPECT_EQ(fx::roundParamInt(k.in), k.out) << k.in;
 }
 
+// The one toggle rule, read by the effect's feature points and by every HUD element. A value that
+// is not finite reads as 0, as the registry stores it: the look decides.
 TEST(ParamReading, ToggleRule) {
+    const float inf = std::numeric_limits<float>::infinity();
     const struct {
         bool valid;
         float value;
         bool lookFlag;
         bool on;
     } cases[] = {
-        {false, 1.0f, true, true},  {false, 2.0f, false, false}, {true, 0.0f, true, true},
-        {true, 0.0f, false, false}, {true, 0.4f, true, true},    {true, 1.0f, false, true},
-        {true, 0.5f, false, true},  {true, 1.49f, false, true},  {true, 2.0f, true, false},
-        {true, -1.0f, true, false}, {true, 2e8f, true, false},   {true, -2e8f, true, false},
-        {true, std::nanf(""), true, false},
+        {false, 1.0f, true, true},  {false, 2.0f, false, false},  {true, 0.0f, true, true},
+        {true, 0.0f, false, false}, {true, 0.4f, true, true},     {true, 0.49f, false, false},
+        {true, 1.0f, false, true},  {true, 0.5f, false, true},    {true, 1.49f, false, true},
+        {true, 1.5f, true, false},  {true, 2.0f, true, false},    {true, -0.5f, true, false},
+        {true, -1.0f, true, false}, {true, 2e8f, true, false},    {true, -2e8f, true, false},
+        {true, 1e30f, true, false}, {true, std::nanf(""), true, true}, {true, std::nanf(""), false, false},
+        {true, inf, true, true},    {true, -inf, false, false},
     };
     for (const auto& k : cases)
         EXPECT_EQ(fx::resolveToggle(k.valid, k.value, k.lookFlag), k.on)

@@ -29,22 +29,6 @@ TEST(HudSettings, SwitchingFogToCyberHudTurnsChromeOn)
     EXPECT_FALSE(cyber.pointLinks);
 }
 
-TEST(HudSettings, ToggleValuesOverrideTheLook)
-{
-    struct Case {
-        float value;
-        bool lookFlag;
-        bool on;
-    };
-    const Case cases[] = {
-        {0.0f, true, true},   {0.0f, false, false}, {1.0f, false, true}, {2.0f, true, false},
-        {0.49f, true, true},  {0.5f, false, true},  {-0.5f, true, false}, {1.5f, true, false},
-        {-1.0f, true, false}, {1e30f, true, false}, {-1e30f, true, false}, {NAN, true, true},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(hudread::toggle(c.value, c.lookFlag), c.on) << c.value << " " << c.lookFlag;
-}
-
 TEST(HudSettings, EveryElementFollowsItsOwnToggle)
 {
     const HudParam toggles[] = {HudParam::Boxes, HudParam::Labels,    HudParam::Links,   HudParam::Points,

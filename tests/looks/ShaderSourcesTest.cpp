@@ -1,17 +1,27 @@
-// The look programs compile and link on the headless context, every stage passes the reference
-// GLSL 4.10 core validator, and a rejected composite body is reported by program and stage.
+// The look programs compile and link on the headless context, every stage the effect compiles
+// passes the reference GLSL 4.10 core validator, and a rejected composite body is reported by
+// program and stage.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <string>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "looks/CompositePass.h"
 #include "looks/FullscreenSource.h"
 #include "looks/InkPass.h"
 #include "embedded/EmbeddedFile.h"
+#include "plugin/Sentrylume.h"
 #include "tests/support/GlTestFixture.h"
 #include "tests/support/LogCapture.h"
 
@@ -51,35 +61,104 @@ TEST(LookSourceTest, FragmentSourceIsVersionPreludeBody) {
     EXPECT_EQ(source, "#version 410 core\n" + prelude + "BODY");
 }
 
-// Runs the reference validator on one assembled stage written to a temporary file.
-int validate(const std::string& source, const char* stage) {
-    char path[] = "/tmp/sentrylume-looks-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) return -1;
-    close(fd);
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << source;
-    }
-    const std::string command =
-        std::string("glslangValidator -S ") + stage + " " + path + " > " + path + ".log 2>&1";
-    const int status = std::system(command.c_str());
-    std::ifstream log(std::string(path) + ".log");
-    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-    if (status != 0) ADD_FAILURE() << stage << ": " << text;
-    std::remove(path);
-    std::remove((std::string(path) + ".log").c_str());
-    return status;
+// Every shader stage the effect compiles, captured as GL receives it while an instance sets up,
+// must pass the reference GLSL 4.10 front end: strict drivers reject what Mesa lets pass.
+struct CapturedStage {
+    GLenum type;
+    std::string source;
+};
+std::map<GLuint, GLenum>& stageTypes() {
+    static std::map<GLuint, GLenum> types;
+    return types;
+}
+std::vector<CapturedStage>& capturedStages() {
+    static std::vector<CapturedStage> stages;
+    return stages;
+}
+PFNGLCREATESHADERPROC realCreateShader;
+PFNGLSHADERSOURCEPROC realShaderSource;
+GLuint GLAPIENTRY captureCreateShader(GLenum type) {
+    const GLuint shader = realCreateShader(type);
+    stageTypes()[shader] = type;
+    return shader;
+}
+void GLAPIENTRY captureShaderSource(GLuint shader, GLsizei count, const GLchar* const* strings, const GLint* lengths) {
+    std::string source;
+    for (GLsizei i = 0; strings && i < count; ++i)
+        if (strings[i]) source.append(strings[i], lengths && lengths[i] >= 0 ? std::size_t(lengths[i]) : std::strlen(strings[i]));
+    capturedStages().push_back({stageTypes()[shader], source});
+    realShaderSource(shader, count, strings, lengths);
 }
 
-TEST(LookSourceTest, EveryStageValidatesAtGlsl410Core) {
-    if (std::system("command -v glslangValidator > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "glslangValidator is not installed";
-    const std::string vertex = fullscreenVertexSource();
-    ASSERT_EQ(vertex.rfind("#version 410 core", 0), 0u);
-    EXPECT_EQ(validate(vertex, "vert"), 0);
-    EXPECT_EQ(validate(fullscreenFragmentSource(embeddedShaders::text("composite.frag.glsl")), "frag"), 0);
-    EXPECT_EQ(validate(fullscreenFragmentSource(embeddedShaders::text("ink.frag.glsl")), "frag"), 0);
+// Runs glslangValidator on one file; its exit status, with its output in `log`.
+int runValidator(const std::string& path, std::string& log) {
+    std::string outPath = path + ".log";
+    std::vector<std::string> args = {"glslangValidator", path};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, "glslangValidator", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = -1;
+    if (spawned == 0) waitpid(child, &status, 0);
+    std::ifstream in(outPath);
+    log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::remove(outPath.c_str());
+    return spawned == 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(LookShaderTest, EveryStageTheEffectCompilesPassesTheReferenceCompiler) {
+    std::string probe;
+    if (runValidator("/dev/null", probe) < 0) GTEST_SKIP() << "glslangValidator is not installed";
+    FFGLViewportStruct viewport{0, 0, 64, 36};
+    {
+        // A first setup loads the effect's GL entry points, which a later capture must survive.
+        Sentrylume first;
+        ASSERT_EQ(first.InitGL(&viewport), FF_SUCCESS);
+        first.DeInitGL();
+    }
+    capturedStages().clear();
+    realCreateShader = __glewCreateShader;
+    realShaderSource = __glewShaderSource;
+    __glewCreateShader = &captureCreateShader;
+    __glewShaderSource = &captureShaderSource;
+    {
+        Sentrylume effect;
+        EXPECT_EQ(effect.InitGL(&viewport), FF_SUCCESS);
+        effect.DeInitGL();
+    }
+    __glewCreateShader = realCreateShader;
+    __glewShaderSource = realShaderSource;
+
+    const std::vector<CapturedStage> stages = capturedStages();
+    ASSERT_FALSE(stages.empty());
+    // Every shader file of the project reaches GL inside some stage (text shaders included), so
+    // none escapes the check below.
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(SENTRYLUME_SOURCE_DIR) + "/shaders")) {
+        const std::string file = entry.path().filename().string();
+        const std::string text = embeddedShaders::text(file.c_str());
+        ASSERT_FALSE(text.empty()) << file << " is not embedded";
+        bool used = false;
+        for (const CapturedStage& stage : stages) used = used || stage.source.find(text) != std::string::npos;
+        EXPECT_TRUE(used) << file << " is not part of any stage the effect compiles";
+    }
+    for (std::size_t i = 0; i < stages.size(); ++i) {
+        const bool vertex = stages[i].type == GL_VERTEX_SHADER;
+        const std::string path = testing::TempDir() + "sentrylume-stage-" + std::to_string(i) + (vertex ? ".vert" : ".frag");
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << stages[i].source;
+        }
+        std::string log;
+        EXPECT_EQ(runValidator(path, log), 0) << (vertex ? "vertex" : "fragment") << " stage " << i << ":\n"
+                                              << log << "\n" << stages[i].source.substr(0, 400);
+        std::remove(path.c_str());
+    }
 }
 
 }  // namespace

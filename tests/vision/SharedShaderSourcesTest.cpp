@@ -101,26 +101,3 @@ TEST_F(SharedShaders, PreludeNoiseKeepsItsContracts) {
     const float lx = std::floor((vx * 0.37f + 3.0f) * 3.0f), ly = std::floor((vy * 1.91f - 7.0f) * 3.0f);
     EXPECT_NEAR(px[static_cast<std::size_t>((0 * 64 + 5) * 4 + 3)], hash12(lx, ly), 1e-3f);
 }
-
-// Strict front ends reject what Mesa lets pass; the reference compiler checks the analysis
-// stages at GLSL 4.10 core when it is installed.
-TEST(VisionShaderSources, AnalysisStagesValidateAtGlsl410Core) {
-    if (std::system("command -v glslangValidator > /dev/null 2>&1") != 0) GTEST_SKIP() << "glslangValidator is not installed";
-    const std::string fragment = std::string("#version 410 core\n") + embeddedShaders::text("vision_ana.frag.glsl");
-    const std::pair<const char*, std::string> stages[] = {{"vert", embeddedShaders::text("fullscreen.vert.glsl")},
-                                                          {"frag", fragment}};
-    for (const auto& stage : stages) {
-        const std::string path = testing::TempDir() + "vision_stage." + stage.first;
-        {
-            std::ofstream out(path);
-            out << stage.second;
-        }
-        const std::string command = "glslangValidator -S " + std::string(stage.first) + " " + path + " > " + path + ".log 2>&1";
-        const int status = std::system(command.c_str());
-        std::ifstream log(path + ".log");
-        const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(status, 0) << stage.first << ": " << text;
-        std::remove(path.c_str());
-        std::remove((path + ".log").c_str());
-    }
-}
