@@ -345,6 +345,25 @@ TEST_F(StudioWindow, PressingThreeChangesTheLook) {
     key("3");
 }
 
+TEST_F(StudioWindow, SSavesTheOutputAndFFillsTheScreen) {
+    key("s");
+    render::RgbaImage saved;
+    std::string error;
+    ASSERT_TRUE(render::loadImage(file("studio-shot-001.png"), saved, error)) << error;
+    EXPECT_EQ(std::to_string(saved.width) + "x" + std::to_string(saved.height), state("output-size"));
+    EXPECT_NE(state("message").find("studio-shot-001.png"), std::string::npos) << state("message");
+
+    key("f");
+    ASSERT_EQ(state("fullscreen"), "yes");
+    const Rect full = item("view");
+    EXPECT_TRUE(full.x1 - full.x0 >= kScreenWidth - 2 || full.y1 - full.y0 >= kScreenHeight - 2)
+        << "the picture does not fill the screen";
+    EXPECT_FALSE(item("group Look").valid()) << "panels over the full-screen picture";
+    key("f");
+    ASSERT_EQ(state("fullscreen"), "no");
+    EXPECT_TRUE(item("group Look").valid());
+}
+
 TEST_F(StudioWindow, ThePanelListsTheEffectsGroups) {
     const render::RgbaImage shot = screenshot("panel");
     std::vector<std::string> groups;
