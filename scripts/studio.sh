@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Opens sentrylume-studio on a clip (default: the demo clip, fetched into .cache/ on first use).
 # Installs what the build and the window need, builds the release preset (build/) and starts
-# the studio; extra arguments after the clip go to the studio, e.g. --size 768x576.
+# the studio; options (after the clip, or alone) go to the studio, e.g. --size 768x576.
 # JOBS=n limits the build to n parallel jobs.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 "$root/scripts/install-deps.sh" studio
 
-if [ $# -gt 0 ]; then
+if [ $# -gt 0 ] && [[ "$1" != -* ]]; then
   clip="$1"
   shift
 else
