@@ -106,7 +106,9 @@ TEST_P(GoldenPictures, MatchTheReference) {
     ASSERT_TRUE(run.option("Background", c.background));
     ASSERT_TRUE(run.value("Look Amount", c.amount));
     ASSERT_TRUE(run.allToggles(c.hud ? "On" : "Off"));
-    if (c.hole) ASSERT_TRUE(run.option("Detect", "Motion"));
+    if (c.hole) {
+        ASSERT_TRUE(run.option("Detect", "Motion"));
+    }
     const int frames = c.gallery ? 100 : 30;
     for (int f = 0; f < frames; ++f) {
         // The phase lands on the quarter change with the last frame and sits mid-beat before.
