@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -182,4 +183,50 @@ TEST(TargetTracker, IdsAreNeverReusedAndTheListStaysSortedById) {
     ASSERT_EQ(targets.size(), 4u);
     EXPECT_EQ(targets.back().id, 23);
     for (std::size_t i = 1; i < targets.size(); ++i) EXPECT_LT(targets[i - 1].id, targets[i].id);
+}
+
+namespace {
+
+// Two small subjects passing each other on neighbouring lanes of a 1000 x 1000 frame, one at
+// 25 px per frame and one at 60 px per frame, both more than their own width, so no box overlaps
+// its predecessor and matching goes by distance. At frame 10 the slow subject's last box is nearer
+// the fast subject's new box than its own (24 px against 25 px): only the predicted positions keep
+// the ids with their subjects.
+struct CrossingScene {
+    static Detection slow(int f) { return box(100.0f + 25.0f * f, 480, 120.0f + 25.0f * f, 500, 0.0004f); }
+    static Detection fast(int f) { return box(925.0f - 60.0f * f, 504, 945.0f - 60.0f * f, 524, 0.0004f); }
+    static std::vector<Detection> detections(int f) { return {fast(f), slow(f)}; }
+};
+
+// The target nearest to a subject's box centre, or nullptr.
+const Target* nearest(const std::vector<Target>& targets, const Detection& subject) {
+    const Target* best = nullptr;
+    float bestDistance = 1e30f;
+    for (const Target& t : targets) {
+        const float d = std::hypot(t.cx - subject.cx, t.cy - subject.cy);
+        if (d < bestDistance) best = &t, bestDistance = d;
+    }
+    return best;
+}
+
+}  // namespace
+
+TEST(TargetTracker, IdsStayWithTheirSubjectsWhenAFastSubjectPassesASlowOne) {
+    TargetTracker tracker;
+    std::vector<Target> targets;
+    const VisionSettings s = trackerSettings(0.0f);
+    tracker.track(targets, CrossingScene::detections(0), s, 1 / 60.f, W, H);
+    ASSERT_EQ(targets.size(), 2u);
+    const int fastId = nearest(targets, CrossingScene::fast(0))->id;
+    const int slowId = nearest(targets, CrossingScene::slow(0))->id;
+    ASSERT_NE(fastId, slowId);
+    int framesAfterCrossing = 0;
+    for (int f = 1; f <= 14; ++f) {
+        tracker.track(targets, CrossingScene::detections(f), s, 1 / 60.f, W, H);
+        ASSERT_EQ(targets.size(), 2u) << "frame " << f;
+        EXPECT_EQ(nearest(targets, CrossingScene::fast(f))->id, fastId) << "frame " << f;
+        EXPECT_EQ(nearest(targets, CrossingScene::slow(f))->id, slowId) << "frame " << f;
+        framesAfterCrossing += CrossingScene::fast(f).x1 < CrossingScene::slow(f).x0;
+    }
+    EXPECT_GE(framesAfterCrossing, 4);  // the subjects really passed each other
 }
