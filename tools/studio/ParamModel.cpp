@@ -82,7 +82,6 @@ ParamModel ParamModel::fromParams(const std::vector<ffglhost::ParamMeta>& params
         c.maxValue = m.max;
         c.defaults[0] = m.defaultValue;
         c.defaultText = m.defaultText;
-        c.visible = m.visible;
         switch (m.type) {
             case FF_TYPE_BOOLEAN: c.kind = ControlKind::Toggle; break;
             case FF_TYPE_EVENT: c.kind = ControlKind::Event; break;

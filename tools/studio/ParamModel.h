@@ -34,7 +34,6 @@ struct Control {
     std::string defaultText;
     std::vector<std::string> labels;  // option element names
     std::vector<float> labelValues;   // option element values
-    bool visible = true;
     int components() const { return kind == ControlKind::Colour ? 3 : 1; }
 };
 
