@@ -150,6 +150,7 @@ TEST(RenderInputs, IdentityRenderGivesTheInputBackUprightAndInColour) {
         {"plain to H.264", 0, "out.mp4"},
         {"rotate 90", 90, "frames/"},
         {"rotate 270", 270, "frames/"},
+        {"anamorphic", -1, "frames/"},  // stored half as wide, with a 2:1 sample aspect ratio
     };
     TempDir dir;
     const RgbaImage picture = tooltest::quadrantPicture(96, 64);
@@ -159,7 +160,11 @@ TEST(RenderInputs, IdentityRenderGivesTheInputBackUprightAndInColour) {
         SCOPED_TRACE(c.name);
         std::string input = plain;
         RgbaImage expected = picture;
-        if (c.rotate) {
+        if (c.rotate < 0) {
+            input = dir.file("anamorphic.mp4");
+            ASSERT_TRUE(tooltest::encodeClip(input, repeated(picture, 4), 10,
+                                             with({"-vf", "scale=48:64,setsar=2"}, kH264)));
+        } else if (c.rotate) {
             input = dir.file("rotate" + std::to_string(c.rotate) + ".mp4");
             ASSERT_TRUE(runFfmpeg({"-i", "file:" + plain, "-c", "copy", "-metadata:s:v:0",
                                    "rotate=" + std::to_string(c.rotate), "file:" + input}));

@@ -99,7 +99,8 @@ std::vector<std::string> decodeCommand(const DecodeRequest& r) {
     // ffmpeg has already turned rotated clips upright here. The last scale forces the size
     // whatever the decoder delivered (codec padding, a size change mid-stream, a non-square
     // sample aspect ratio), so the pipe never carries a frame of another size.
-    std::string vf = "format=rgba,";
+    // Square pixels first: fitting compares pixel counts, not the aspect a player shows.
+    std::string vf = "format=rgba,scale=iw*sar:ih,setsar=1,";
     switch (r.fit) {
         case Fit::Stretch: break;
         case Fit::Letterbox:

@@ -215,6 +215,15 @@ ParseOutcome parseRenderArguments(int argc, const char* const* argv) {
     o.quiet = a.quiet;
     o.allowShort = a.allowShort;
 
+    std::string error;
+    if (!classifyPaths(o, error)) return fail(error);
+    out.action = ParseOutcome::Action::Run;
+    return out;
+}
+
+bool classifyPaths(RenderOptions& o, std::string& error) {
+    o.inputKind = InputKind::None;
+    o.outputKind = OutputKind::None;
     if (!o.inputPath.empty())
         o.inputKind = !isLiveInput(o.inputPath) && isDirectory(o.inputPath) ? InputKind::ImageFolder : InputKind::Video;
     if (!o.outputPath.empty()) {
@@ -224,16 +233,20 @@ ParseOutcome parseRenderArguments(int argc, const char* const* argv) {
         } else if (ext == ".mp4" || ext == ".m4v" || ext == ".mkv" || ext == ".mov" || ext == ".webm") {
             o.outputKind = OutputKind::Video;
         } else {
-            return fail("cannot tell the output format of \"" + o.outputPath +
-                        "\"; use .mp4, .mkv, .mov, .webm, or a folder for PNG frames");
+            error = "cannot tell the output format of \"" + o.outputPath +
+                    "\"; use .mp4, .mkv, .mov, .webm, or a folder for PNG frames";
+            return false;
         }
     }
-    if (!o.listParams && o.outputKind == OutputKind::None && o.contactSheetPath.empty())
-        return fail("nothing to do: give -o OUTPUT, --contact-sheet FILE or --list-params (see --help)");
-    if (!o.contactSheetPath.empty() && extensionOf(o.contactSheetPath) != ".png")
-        return fail("the contact sheet is a PNG file; name it *.png");
-    out.action = ParseOutcome::Action::Run;
-    return out;
+    if (!o.listParams && o.outputKind == OutputKind::None && o.contactSheetPath.empty()) {
+        error = "nothing to do: give -o OUTPUT, --contact-sheet FILE or --list-params (see --help)";
+        return false;
+    }
+    if (!o.contactSheetPath.empty() && extensionOf(o.contactSheetPath) != ".png") {
+        error = "the contact sheet is a PNG file; name it *.png";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace render

@@ -47,6 +47,10 @@ struct ParseOutcome {
 // becomes PNG frames.
 ParseOutcome parseRenderArguments(int argc, const char* const* argv);
 
+// Sets inputKind and outputKind from the paths, as the command line does, and checks that there
+// is something to do. For callers that fill RenderOptions themselves (a studio) before runRender.
+bool classifyPaths(RenderOptions& options, std::string& error);
+
 // "1920x1080" -> 1920, 1080; each side 1..16384.
 bool parseSize(const std::string& text, int& width, int& height);
 
