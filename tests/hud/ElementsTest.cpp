@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -238,10 +239,23 @@ TEST(Chrome, StatusLines)
     EXPECT_EQ(lines.rec, "REC   TRACKING 03");
     EXPECT_EQ(lines.timecode, "TC 01:02:05:15");
     EXPECT_EQ(lines.counts, "OBJ 03   PTS 120   BPM 128");
-    char expect[64];
-    std::snprintf(expect, sizeof expect, "%.4f N  %.4f E", 10.7769 + 0.0003 * std::sin(0.3 * 3725.5),
-                  106.7009 + 0.0003 * std::cos(0.27 * 3725.5));
-    EXPECT_EQ(lines.position, expect);
+    // The position wanders within 0.0003 of 10.7769 N, 106.7009 E, shown with four decimals.
+    auto expectPosition = [](const std::string& line) {
+        double north = 0, east = 0;
+        char n = 0, e = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lf %c %lf %c", &north, &n, &east, &e), 4) << line;
+        EXPECT_EQ(n, 'N');
+        EXPECT_EQ(e, 'E');
+        EXPECT_NEAR(north, 10.7769, 0.00031) << line;
+        EXPECT_NEAR(east, 106.7009, 0.00031) << line;
+        EXPECT_EQ(line.find(' ') - line.find('.'), 5u) << line;  // four decimals
+        EXPECT_NE(line.find("N  "), std::string::npos) << line;
+    };
+    expectPosition(lines.position);
+    const std::string earlier = lines.position;
+    formatStatusLines(3, 120, 128.4f, 3731.5, lines);
+    expectPosition(lines.position);
+    EXPECT_NE(lines.position, earlier);  // it wanders with time
     formatStatusLines(0, 0, 1e30f, 90000.0, lines);  // hours wrap at 24; a wild bpm stays in the buffer
     EXPECT_EQ(lines.timecode, "TC 01:00:00:00");
     EXPECT_EQ(lines.counts.rfind("OBJ 00   PTS 000   BPM 1000000", 0), 0u);

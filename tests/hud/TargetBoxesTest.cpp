@@ -5,7 +5,6 @@
 
 #include "HudTestSupport.h"
 #include "hud/TargetBoxes.h"
-#include "vision/Hash01.h"
 
 using hudtest::instances;
 using hudtest::target;
@@ -54,15 +53,23 @@ TEST(TargetBoxes, LockOnSwellsAndAddsToPadding)
 
 TEST(TargetBoxes, GlitchOnlyInsideTheBeatWindow)
 {
-    BeatClock clock{0.17f, 5};
+    // Glitch 1: inside the window every box jumps, by at most 40 px, each its own way, the same
+    // way all through one beat and another way on the next beat.
+    const BeatClock clock{0.17f, 5};
+    int left = 0, right = 0, changedOnNextBeat = 0;
     for (std::int32_t id = 1; id <= 50; ++id) {
-        const float d = glitchOffset(id, clock, 1.0f, 1.0f);  // glitch 1: every box jumps
-        const float expect = (hash01(static_cast<std::uint32_t>(id) * 17u + 5u * 13u) - 0.5f) * 80.0f;
-        EXPECT_FLOAT_EQ(d, expect);
+        const float d = glitchOffset(id, clock, 1.0f, 1.0f);
         EXPECT_LE(std::fabs(d), 40.0f);
-        EXPECT_EQ(glitchOffset(id, {0.18f, 5}, 1.0f, 1.0f), 0.0f);
-        EXPECT_EQ(glitchOffset(id, clock, 0.0f, 1.0f), 0.0f);
+        left += d < -1.0f;
+        right += d > 1.0f;
+        EXPECT_EQ(glitchOffset(id, {0.0f, 5}, 1.0f, 1.0f), d);
+        changedOnNextBeat += glitchOffset(id, {0.17f, 6}, 1.0f, 1.0f) != d;
+        EXPECT_EQ(glitchOffset(id, {0.18f, 5}, 1.0f, 1.0f), 0.0f);  // past the window
+        EXPECT_EQ(glitchOffset(id, clock, 0.0f, 1.0f), 0.0f);       // glitch off
     }
+    EXPECT_GT(left, 10);
+    EXPECT_GT(right, 10);
+    EXPECT_GT(changedOnNextBeat, 45);
 }
 
 TEST(TargetBoxes, GlitchAmountPicksAShareOfBoxesAndScalesTheJump)

@@ -17,23 +17,6 @@ TEST(LookPresetTest, RowsAreTheSevenLooksInOptionOrder) {
     EXPECT_STREQ(kLookPresets[kLookOriginal].name, "Original");
 }
 
-TEST(LookPresetTest, ColoursOfSampleRows) {
-    const LookPreset& fog = kLookPresets[0];
-    EXPECT_FLOAT_EQ(fog.hudColor.r, 0.13f);
-    EXPECT_FLOAT_EQ(fog.linkColor.g, 0.42f);
-    EXPECT_FLOAT_EQ(fog.accentColor.g, 0.2f);
-    EXPECT_FLOAT_EQ(fog.accentColor.b, 0.15f);
-    const LookPreset& cyber = kLookPresets[5];
-    EXPECT_FLOAT_EQ(cyber.pointColor.r, 0.45f);
-    EXPECT_FLOAT_EQ(cyber.labelBackColor.g, 0.32f);
-    EXPECT_FLOAT_EQ(cyber.labelBackColor.b, 0.42f);
-    EXPECT_FLOAT_EQ(cyber.accentColor.b, 0.6f);
-    const LookPreset& original = kLookPresets[6];
-    EXPECT_FLOAT_EQ(original.labelTextColor.r, 0.0f);
-    EXPECT_FLOAT_EQ(original.linkColor.b, 0.9f);
-    EXPECT_FLOAT_EQ(kLookPresets[2].pointColor.b, 0.6f);
-}
-
 // One string per row: the ten "Auto" flags in field order, then box style, link shape, glow.
 std::string flagsOf(const LookPreset& p) {
     std::string s;

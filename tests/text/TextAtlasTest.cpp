@@ -238,10 +238,12 @@ TEST(TextAtlas, DestructionStopsAndJoinsABusyWorker) {
         std::u32string many;
         for (char32_t c = 0x21; c < 0x17F; ++c) many.push_back(c);
         atlas.prewarm(round % 2, many);
-        // Leaves with the queue full and the worker mid-glyph; the destructor must return.
+        // Leaves with the queue full and the worker mid-glyph; the destructor must return (a
+        // hang is caught by this test's own time limit).
+        EXPECT_GT(atlas.queuedRequests().size(), 0u);
     }
-    fx::TextAtlas neverCreated;  // the worker was never started
-    SUCCEED();
+    fx::TextAtlas neverCreated;  // the worker was never started: nothing to join
+    EXPECT_EQ(neverCreated.queuedRequests().size(), 0u);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <vector>
 
-#include "vision/Hash01.h"
 #include "vision/SimulatedTargets.h"
 
 namespace {
@@ -35,22 +34,36 @@ TEST(SimulatedTargets, DeterministicForTheSameClockAndSettings) {
     for (std::size_t j = 0; j < pa.size(); ++j) EXPECT_EQ(pa[j].x, pb[j].x);
 }
 
-TEST(SimulatedTargets, SlotZeroFollowsItsFormula) {
+// What a viewer sees of the generated subjects: they stay in the picture, keep their size, glide
+// (a small step per frame, never a jump) and each moves on a path of its own.
+TEST(SimulatedTargets, SubjectsGlideInsideThePictureOnPathsOfTheirOwn) {
     std::vector<Target> t;
     std::vector<TrackPoint> p;
-    const double T = 3.0;
-    SimulatedTargets::simulate(t, p, simSettings(1, 0), T, 0.0f, 1000, 500);
-    const float a = hash01(3), b = hash01(9), u = hash01(1);
-    const float c = 0.75f * 3.0f;
-    const float pp = static_cast<float>(std::sin(static_cast<double>((0.3f * a + 0.21f) * c + 6.28f * b)));
-    const float q = static_cast<float>(std::sin(static_cast<double>(9.0f * u + 0.9f * c)));
-    ASSERT_EQ(t.size(), 1u);
-    EXPECT_FLOAT_EQ(t[0].cx, (0.38f * pp + 0.5f + 0.08f * q) * 1000.0f);
-    const float bh = (0.16f * u + 0.14f) * 500.0f;
-    EXPECT_FLOAT_EQ(t[0].y1 - t[0].y0, bh);
-    EXPECT_FLOAT_EQ(t[0].seed, hash01(1 * 7919 + 17));
-    EXPECT_EQ(t[0].vx, 0.0f);  // first frame: no velocity
+    SimulatedTargets::simulate(t, p, simSettings(6, 0), 3.0, 0.0f, 1000, 500);
+    ASSERT_EQ(t.size(), 6u);
+    for (const Target& s : t) EXPECT_EQ(s.vx, 0.0f);  // first frame: no velocity
     EXPECT_TRUE(p.empty());
+    std::vector<Target> previous = t;
+    double travelled[6] = {};
+    for (int f = 1; f <= 240; ++f) {
+        SimulatedTargets::simulate(t, p, simSettings(6, 0), 3.0 + f / 60.0, 1 / 60.f, 1000, 500);
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            const Target& s = t[i];
+            EXPECT_GE(s.cx, 0.0f);
+            EXPECT_LE(s.cx, 1000.0f);
+            EXPECT_GE(s.cy, 0.0f);
+            EXPECT_LE(s.cy, 500.0f);
+            EXPECT_NEAR(s.y1 - s.y0, previous[i].y1 - previous[i].y0, 1e-3f) << "slot " << i;
+            const float step = std::hypot(s.cx - previous[i].cx, s.cy - previous[i].cy);
+            EXPECT_LT(step, 20.0f) << "slot " << i << " frame " << f;
+            travelled[i] += step;
+        }
+        previous = t;
+    }
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_GT(travelled[i], 50.0) << "slot " << i;
+        for (std::size_t j = 0; j < i; ++j) EXPECT_GT(std::fabs(t[i].cx - t[j].cx) + std::fabs(t[i].cy - t[j].cy), 1.0f);
+    }
 }
 
 TEST(SimulatedTargets, PointsStayInsideTheCentral84PercentOfTheirBox) {

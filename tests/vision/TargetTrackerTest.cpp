@@ -4,7 +4,6 @@
 #include <cmath>
 #include <vector>
 
-#include "vision/Hash01.h"
 #include "vision/TargetTracker.h"
 
 namespace {
@@ -40,7 +39,17 @@ TEST(TargetTracker, BirthsFromDetectionsWithFreshIdsAndSeeds) {
     ASSERT_EQ(targets.size(), 2u);
     EXPECT_EQ(targets[0].id, 1);
     EXPECT_EQ(targets[1].id, 2);
-    EXPECT_FLOAT_EQ(targets[0].seed, hash01(1 * 7919 + 17));
+    // A seed in [0, 1) per id, told apart between ids, the same for the same id in another run.
+    for (const Target& t : targets) {
+        EXPECT_GE(t.seed, 0.0f);
+        EXPECT_LT(t.seed, 1.0f);
+    }
+    EXPECT_NE(targets[0].seed, targets[1].seed);
+    TargetTracker again;
+    std::vector<Target> rerun;
+    again.track(rerun, {box(700, 100, 720, 120)}, trackerSettings(), 1 / 60.f, W, H);
+    ASSERT_EQ(rerun.size(), 1u);
+    EXPECT_EQ(rerun[0].seed, targets[0].seed);
     EXPECT_EQ(targets[0].presence, 0.0f);
     EXPECT_EQ(targets[0].age, 0.0f);
     EXPECT_FLOAT_EQ(targets[0].area, 0.02f);
@@ -135,12 +144,15 @@ TEST(TargetTracker, UnmatchedTargetsCoastFadeAndDieAfterTheTimeout) {
     EXPECT_TRUE(targets.empty());
 }
 
-TEST(TargetTracker, BirthsStopAtMaxTargetsLargestFirstAndLoweringDeletesNothing) {
+// Births take the detections in list order (blob extraction lists the largest first; see
+// BlobExtractor.KeepsTheLargestUpToMaxTargets), not by area of their own.
+TEST(TargetTracker, BirthsFollowTheDetectionOrderStopAtMaxTargetsAndLoweringDeletesNothing) {
     TargetTracker tracker;
     std::vector<Target> targets;
-    tracker.track(targets, {box(0, 0, 50, 50, 0.3f), box(500, 500, 520, 520, 0.1f)}, trackerSettings(0, 1), 0.1f, W, H);
+    tracker.track(targets, {box(500, 500, 520, 520, 0.1f), box(0, 0, 50, 50, 0.3f), box(800, 0, 810, 10, 0.2f)},
+                  trackerSettings(0, 1), 0.1f, W, H);
     ASSERT_EQ(targets.size(), 1u);
-    EXPECT_FLOAT_EQ(targets[0].area, 0.3f);
+    EXPECT_FLOAT_EQ(targets[0].area, 0.1f);
 
     std::vector<Detection> many;
     for (int i = 0; i < 60; ++i) many.push_back(box(i * 16.0f, 0, i * 16.0f + 10, 10));

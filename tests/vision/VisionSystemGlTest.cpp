@@ -65,7 +65,7 @@ TEST_F(VisionSystemTest, SimulatedAndNoInputNeverCreateAnalysisResources) {
     EXPECT_EQ(vision.activeMode(), 7);  // kept until a real result arrives
 }
 
-TEST_F(VisionSystemTest, BeforeAnyResultNothingAgesAndActiveModeReadsOne) {
+TEST_F(VisionSystemTest, AFreshSystemReadsModeOneThresholdHalfAndNoTargets) {
     VisionSystem fresh;
     EXPECT_EQ(fresh.activeMode(), 1);
     EXPECT_FLOAT_EQ(fresh.activeThreshold(), 0.5f);
