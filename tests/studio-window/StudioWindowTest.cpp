@@ -474,4 +474,22 @@ TEST_F(StudioWindow, AnUnreadableFileIsAMessageNotACrash) {
     EXPECT_GT(std::atol(state("rendered").c_str()), rendered) << "the window stopped drawing";
 }
 
+TEST_F(StudioWindow, WithoutASourceTheEffectSimulatesTargets) {
+    // Like the render tool: no input, "Detect" on its simulated targets (the last detection
+    // rule); a source brings the earlier rule back.
+    const std::vector<std::string> detect = optionLabels("Detect");
+    ASSERT_FALSE(detect.empty());
+    const std::string before = state("detect");
+    click(item("source-none"));
+    click(item("source-open"));
+    EXPECT_EQ(state("detect"), detect.back());
+    EXPECT_GT(spread(screenshot("no-source"), item("view")), 2.0) << "nothing drawn without a source";
+    click(item("source-video"));
+    click(item("source-path"));
+    hold({"ctrl", "a"});
+    xdotool({"type", file("clip.mp4")});
+    hold({"Return"});
+    EXPECT_EQ(state("detect"), before);
+}
+
 }  // namespace

@@ -93,6 +93,7 @@ private:
     void openSource(const SourceRequest& request);
     void openPath(const std::string& path);
     void pumpFrames(double now);
+    void simulateWithoutSource(bool none);
     void ensureInstance();
     void renderEffect(double now);
     void handleKeys(double now);
@@ -137,6 +138,8 @@ private:
     double nextFrameDue_ = 0.0;
     int scrubFrame_ = 0;
     std::string sourceError_;
+    bool simulated_ = false;  // "Detect" was switched to "Simulated" for want of a source
+    std::string previousDetect_;
 
     BeatClock beat_;
     int sizeChoice_ = 0;
@@ -177,7 +180,7 @@ int StudioApp::run() {
 
     loadPlugin(options_.pluginPath);
     if (!options_.source.empty()) openPath(options_.source);
-    else sourceChoice_ = SourceKind::None;
+    else openSource(SourceRequest{});
     if (!options_.presetPath.empty() && preview_.loaded()) loadPreset(options_.presetPath);
 
     const Clock::time_point start = Clock::now();
@@ -381,14 +384,33 @@ void StudioApp::openSource(const SourceRequest& raw) {
     nextFrameDue_ = 0.0;
     preview_.dropInput();
     needInstance_ = true;
+    simulateWithoutSource(request.kind == SourceKind::None);
     if (request.kind == SourceKind::None) {
         sourceChoice_ = SourceKind::None;
-        message("no source: the effect shows its own targets when Detect is \"Simulated\"", false);
+        message(simulated_ ? "no source: the effect shows simulated targets" : "no source", false);
     } else {
         message("opened " + request.path + " (" + std::to_string(pump_->width()) + "x" + std::to_string(pump_->height()) +
                     ")",
                 false);
     }
+}
+
+// Without input there is nothing to detect: like the render tool, the studio then switches
+// "Detect" to "Simulated" (when the effect has both) and puts the earlier choice back when a
+// source opens, unless the user picked another one meanwhile.
+void StudioApp::simulateWithoutSource(bool none) {
+    const Control* detect = preview_.model().find("Detect");
+    if (!detect) return;
+    std::vector<ParamChange> changes;
+    if (none && !simulated_) {
+        previousDetect_ = preview_.model().optionLabel(*detect);
+        simulated_ = preview_.model().setOption(*detect, "Simulated", changes);
+    } else if (!none && simulated_) {
+        if (preview_.model().optionLabel(*detect) == "Simulated")
+            preview_.model().setOption(*detect, previousDetect_, changes);
+        simulated_ = false;
+    }
+    preview_.send(changes);
 }
 
 void StudioApp::pumpFrames(double now) {
@@ -576,6 +598,8 @@ void StudioApp::drawUi(double now) {
     probe_.state("render", renderState[static_cast<int>(render_.state())]);
     probe_.state("render-message", render_.message());
     if (const Control* look = preview_.model().find("Look")) probe_.state("look", preview_.model().optionLabel(*look));
+    if (const Control* detect = preview_.model().find("Detect"))
+        probe_.state("detect", preview_.model().optionLabel(*detect));
 }
 
 void StudioApp::drawStudioPanel(double now) {
@@ -596,12 +620,14 @@ void StudioApp::drawStudioPanel(double now) {
 void StudioApp::drawSourceSection() {
     int kind = static_cast<int>(sourceChoice_);
     ImGui::RadioButton("Video", &kind, static_cast<int>(SourceKind::VideoFile));
+    probe_.lastItem("source-video");
     ImGui::SameLine();
     ImGui::RadioButton("Images", &kind, static_cast<int>(SourceKind::ImageFolder));
     ImGui::SameLine();
     ImGui::RadioButton("Live", &kind, static_cast<int>(SourceKind::Live));
     ImGui::SameLine();
     ImGui::RadioButton("None", &kind, static_cast<int>(SourceKind::None));
+    probe_.lastItem("source-none");
     sourceChoice_ = static_cast<SourceKind>(kind);
     const char* hint = sourceChoice_ == SourceKind::Live ? "/dev/video0 or lavfi:testsrc" : "path";
     ImGui::SetNextItemWidth(-60);
@@ -609,11 +635,14 @@ void StudioApp::drawSourceSection() {
     probe_.lastItem("source-path");
     ImGui::SameLine();
     if (ImGui::Button("Open") || enter) {
+        // A file or folder is opened as what it is; the choice matters for live inputs and none.
         SourceRequest r;
         r.kind = sourceChoice_;
         r.path = sourceField_;
-        if (sourceChoice_ != SourceKind::None && sourceField_.empty()) message("type a path to open", true);
-        else openSource(r);
+        if (sourceChoice_ == SourceKind::None) openSource(SourceRequest{});
+        else if (sourceField_.empty()) message("type a path to open", true);
+        else if (sourceChoice_ == SourceKind::Live) openSource(r);
+        else openPath(sourceField_);
     }
     probe_.lastItem("source-open");
 
