@@ -45,11 +45,7 @@ std::string RenderTask::message() const {
 void RenderTask::run() {
     render::RenderOptions o;
     o.inputPath = settings_.inputPath;
-    o.inputKind = settings_.inputPath.empty() ? render::InputKind::None
-                  : settings_.inputIsFolder   ? render::InputKind::ImageFolder
-                                              : render::InputKind::Video;
     o.outputPath = settings_.outputPath;
-    o.outputKind = render::OutputKind::Video;
     o.width = settings_.width;
     o.height = settings_.height;
     o.bpm = settings_.bpm;
@@ -67,7 +63,14 @@ void RenderTask::run() {
         std::lock_guard<std::mutex> lock(mutex_);
         message_ = line;
     };
-    const int status = render::runRender(o, callbacks);
+    // Input and output kinds from the paths, as the command line decides them (a folder of
+    // images in; a video, or PNG frames for "dir/" or "name.png", out).
+    std::string error;
+    const int status = render::classifyPaths(o, error) ? render::runRender(o, callbacks) : render::kExitUsage;
+    if (!error.empty()) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        message_ = error;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     if (status == render::kExitOk) {
         state_ = State::Done;

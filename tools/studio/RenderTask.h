@@ -12,8 +12,7 @@
 namespace studio {
 
 struct RenderSettings {
-    std::string inputPath;  // "" renders without input (the effect's simulated targets)
-    bool inputIsFolder = false;
+    std::string inputPath;  // a file or a folder of images; "" renders without input
     std::string outputPath;
     int width = 0, height = 0;  // 0: the input's size
     double bpm = 0.0;           // 0: no beat

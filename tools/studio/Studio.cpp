@@ -553,7 +553,6 @@ void StudioApp::startRender() {
     }
     if (pump_->isOpen()) {
         s.inputPath = pump_->path();
-        s.inputIsFolder = pump_->kind() == SourceKind::ImageFolder;
     }
     s.outputPath = renderField_;
     s.width = kSizes[sizeChoice_].width;
