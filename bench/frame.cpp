@@ -2,20 +2,28 @@
 // host, every HUD element on, a moving synthetic picture uploaded as a new input frame each
 // iteration, and glFinish at the end of every timed frame so llvmpipe really draws. The floor is a
 // plain passthrough (one textured full-screen triangle with a trivial program) over the same
-// upload; each look reports its median frame time and its ratio to that floor.
+// upload.
+//
+// Paired measurement: every iteration draws one floor frame and one effect frame, alternating, into
+// the same target from the same upload, and the ratio is taken per pair. The machines this runs on
+// are shared, so load changes during a run; a floor timed once before the looks would move every
+// ratio with it, while a pair sees (nearly) the same load on both halves.
 //
 // Each look also runs with every HUD element "Off" (".../HUD off") to tell the picture's cost from
 // the HUD's.
 //
-// Counters: frame_ms (median upload + process + finish), plugin_ms (median time inside the
-// plugin's process call, CPU work plus GL submission), x_floor (frame_ms over the floor's frame_ms
-// at the same size, measured earlier in the same run).
+// Counters: frame_ms (median upload + process + finish), floor_ms (median passthrough frame of the
+// same pairs), plugin_ms (median time inside the plugin's process call, CPU work plus GL
+// submission), x_floor (median of the per-pair ratios effect frame / floor frame).
+//
+// `--quick` keeps only 1920x1080 with the full HUD and fewer frames: every look's headline ratio in
+// a few minutes on two cores.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -28,8 +36,13 @@
 
 namespace {
 
-constexpr int kWarmupFrames = 45;  // glyphs rendered, vision results flowing, trails filled
-constexpr int kTimedFrames = 60;
+// Frames before timing: glyphs rendered, vision results flowing, trails filled.
+struct FrameCounts {
+    int warmup = 45;
+    int pairs = 60;
+};
+FrameCounts gCounts;
+constexpr FrameCounts kQuickCounts{20, 21};
 
 using Clock = std::chrono::steady_clock;
 
@@ -42,12 +55,6 @@ double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
     return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
-
-// Floor median per output height, from the passthrough run at that size.
-std::map<int, double>& floorMedians() {
-    static std::map<int, double> medians;
-    return medians;
 }
 
 ffglhost::FfglHost* loadedHost(std::string& error) {
@@ -146,46 +153,6 @@ private:
     GLuint vao_ = 0;
 };
 
-void reportMedians(benchmark::State& state, int height, const std::vector<double>& frames,
-                   const std::vector<double>& plugin, bool isFloor) {
-    const double frameMs = 1e3 * median(frames);
-    state.counters["frame_ms"] = frameMs;
-    if (!plugin.empty()) state.counters["plugin_ms"] = 1e3 * median(plugin);
-    if (isFloor) {
-        floorMedians()[height] = frameMs;
-        return;
-    }
-    const auto floor = floorMedians().find(height);
-    if (floor != floorMedians().end() && floor->second > 0.0) state.counters["x_floor"] = frameMs / floor->second;
-}
-
-void BM_PassthroughFloor(benchmark::State& state, int w, int h) {
-    if (!testgl::sharedContext()) {
-        state.SkipWithError("no headless GL context");
-        return;
-    }
-    HostFrame host(w, h);
-    PassthroughPass pass;
-    if (!pass.build()) {
-        state.SkipWithError("passthrough program failed to link");
-        return;
-    }
-    std::vector<double> frames;
-    frames.reserve(kTimedFrames);
-    for (auto _ : state) {
-        host.scene.paint(++host.frame);
-        const Clock::time_point t0 = Clock::now();
-        host.scene.upload(host.input);
-        pass.draw(host.target.fbo, w, h, host.input);
-        glFinish();
-        const double s = secondsBetween(t0, Clock::now());
-        state.SetIterationTime(s);
-        frames.push_back(s);
-    }
-    pass.release();
-    reportMedians(state, h, frames, {}, true);
-}
-
 void BM_LookFrame(benchmark::State& state, int w, int h, int look, bool hud) {
     std::string error;
     ffglhost::FfglHost* plugin = loadedHost(error);
@@ -194,44 +161,61 @@ void BM_LookFrame(benchmark::State& state, int w, int h, int look, bool hud) {
         return;
     }
     HostFrame host(w, h);
+    PassthroughPass floorPass;
+    if (!floorPass.build()) {
+        state.SkipWithError("passthrough program failed to link");
+        return;
+    }
     const FFInstanceID instance = plugin->instantiate(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
     if (!instance) {
+        floorPass.release();
         state.SkipWithError("instantiate failed");
         return;
     }
     if (!(hud ? perf::applyFullHud(*plugin, instance) : perf::applyNoHud(*plugin, instance)) ||
         !testfx::selectLook(*plugin, instance, look)) {
         plugin->deinstantiate(instance);
+        floorPass.release();
         state.SkipWithError("a HUD toggle or look label is unknown to the plugin");
         return;
     }
     const ffglhost::InputTexture input = host.inputRecord();
-    auto runFrame = [&](double* frameSeconds, double* pluginSeconds) {
+    // One frame: upload (timed, as the floor's), then the effect or the floor, then finish.
+    auto runFrame = [&](bool effect, double* pluginSeconds) {
         host.scene.paint(++host.frame);
         const Clock::time_point t0 = Clock::now();
         host.scene.upload(host.input);
         const Clock::time_point t1 = Clock::now();
-        plugin->processFrame(instance, &input, host.target.fbo);
+        if (effect) plugin->processFrame(instance, &input, host.target.fbo);
+        else floorPass.draw(host.target.fbo, w, h, host.input);
         const Clock::time_point t2 = Clock::now();
         glFinish();
-        const Clock::time_point t3 = Clock::now();
-        if (frameSeconds) *frameSeconds = secondsBetween(t0, t3);
         if (pluginSeconds) *pluginSeconds = secondsBetween(t1, t2);
+        return secondsBetween(t0, Clock::now());
     };
-    for (int i = 0; i < kWarmupFrames; ++i) runFrame(nullptr, nullptr);
+    for (int i = 0; i < gCounts.warmup; ++i) runFrame(true, nullptr);
 
-    std::vector<double> frames, inPlugin;
-    frames.reserve(kTimedFrames);
-    inPlugin.reserve(kTimedFrames);
+    std::vector<double> frames, floors, inPlugin, ratios;
+    for (auto* v : {&frames, &floors, &inPlugin, &ratios}) v->reserve(static_cast<std::size_t>(gCounts.pairs));
     for (auto _ : state) {
-        double frameSeconds = 0.0, pluginSeconds = 0.0;
-        runFrame(&frameSeconds, &pluginSeconds);
+        // Alternate which half of the pair goes first so neither always follows the other.
+        const bool floorFirst = frames.size() % 2 == 0;
+        double pluginSeconds = 0.0, floorSeconds = 0.0, frameSeconds = 0.0;
+        if (floorFirst) floorSeconds = runFrame(false, nullptr);
+        frameSeconds = runFrame(true, &pluginSeconds);
+        if (!floorFirst) floorSeconds = runFrame(false, nullptr);
         state.SetIterationTime(frameSeconds);
         frames.push_back(frameSeconds);
+        floors.push_back(floorSeconds);
         inPlugin.push_back(pluginSeconds);
+        if (floorSeconds > 0.0) ratios.push_back(frameSeconds / floorSeconds);
     }
     plugin->deinstantiate(instance);
-    reportMedians(state, h, frames, inPlugin, false);
+    floorPass.release();
+    state.counters["frame_ms"] = 1e3 * median(frames);
+    state.counters["floor_ms"] = 1e3 * median(floors);
+    state.counters["plugin_ms"] = 1e3 * median(inPlugin);
+    state.counters["x_floor"] = median(ratios);
 }
 
 // The same frames with every HUD element "Off": the look's own cost, to split a look's ratio into
@@ -239,25 +223,22 @@ void BM_LookFrame(benchmark::State& state, int w, int h, int look, bool hud) {
 void BM_LookWithoutHud(benchmark::State& state, int w, int h, int look) { BM_LookFrame(state, w, h, look, false); }
 void BM_LookWithFullHud(benchmark::State& state, int w, int h, int look) { BM_LookFrame(state, w, h, look, true); }
 
-void registerFrameBenchmarks() {
-    const int sizes[][2] = {{1280, 720}, {1920, 1080}};
-    for (const auto& size : sizes) {
-        const int w = size[0], h = size[1];
+void registerFrameBenchmarks(bool quick) {
+    const std::vector<std::pair<int, int>> sizes =
+        quick ? std::vector<std::pair<int, int>>{{1920, 1080}} : std::vector<std::pair<int, int>>{{1280, 720}, {1920, 1080}};
+    for (const auto& [w, h] : sizes) {
         const std::string res = std::to_string(w) + "x" + std::to_string(h);
-        benchmark::RegisterBenchmark(("Frame/" + res + "/Passthrough floor").c_str(), BM_PassthroughFloor, w, h)
-            ->Iterations(kTimedFrames)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
         for (int look = 0; look < testfx::kLookCount; ++look)
             benchmark::RegisterBenchmark(("Frame/" + res + "/" + testfx::kLookNames[look]).c_str(), BM_LookWithFullHud,
                                          w, h, look)
-                ->Iterations(kTimedFrames)
+                ->Iterations(gCounts.pairs)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
+        if (quick) continue;
         for (int look = 0; look < testfx::kLookCount; ++look)
             benchmark::RegisterBenchmark(("Frame/" + res + "/" + testfx::kLookNames[look] + "/HUD off").c_str(),
                                          BM_LookWithoutHud, w, h, look)
-                ->Iterations(kTimedFrames)
+                ->Iterations(gCounts.pairs)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
     }
@@ -266,7 +247,16 @@ void registerFrameBenchmarks() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    registerFrameBenchmarks();
+    // Our own flag, taken out before the benchmark library sees the rest.
+    bool quick = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--quick") quick = true;
+        else argv[kept++] = argv[i];
+    }
+    argc = kept;
+    if (quick) gCounts = kQuickCounts;
+    registerFrameBenchmarks(quick);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

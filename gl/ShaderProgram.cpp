@@ -34,28 +34,69 @@ bool ShaderProgram::build(const char* vertexSource, const char* fragmentSource, 
         glAttachShader(program_, vs);
         glAttachShader(program_, fs);
         glLinkProgram(program_);
-        GLint linked = GL_FALSE;
-        glGetProgramiv(program_, GL_LINK_STATUS, &linked);
-        if (linked == GL_TRUE) {
-            glDetachShader(program_, vs);
-            glDetachShader(program_, fs);
-        } else {
-            char log[kInfoLogBytes] = {};
-            glGetProgramInfoLog(program_, kInfoLogBytes, nullptr, log);
-            fx::logMessage("ORVEX program '%s' link failed: %s", name_.c_str(), log);
-            glDeleteProgram(program_);
+        glDetachShader(program_, vs);
+        glDetachShader(program_, fs);
+        if (!linkSucceeded(program_)) {
             program_ = 0;
             ok = false;
         }
     }
     glDeleteShader(vs);
     glDeleteShader(fs);
+    state_ = ok ? BuildState::Ready : BuildState::Failed;
     return ok;
+}
+
+bool ShaderProgram::linkSucceeded(GLuint program) {
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked == GL_TRUE) return true;
+    char log[kInfoLogBytes] = {};
+    glGetProgramInfoLog(program, kInfoLogBytes, nullptr, log);
+    fx::logMessage("ORVEX program '%s' link failed: %s", name_.c_str(), log);
+    glDeleteProgram(program);
+    return false;
+}
+
+void ShaderProgram::startBuild(const char* vertexSource, const char* fragmentSource, const char* name) {
+    release();
+    name_ = name ? name : "";
+    pending_ = glCreateProgram();
+    const char* sources[2] = {vertexSource ? vertexSource : "", fragmentSource ? fragmentSource : ""};
+    const GLenum types[2] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
+    for (int i = 0; i < 2; ++i) {
+        const GLuint shader = glCreateShader(types[i]);
+        glShaderSource(shader, 1, &sources[i], nullptr);
+        glCompileShader(shader);
+        glAttachShader(pending_, shader);
+        // Flagged for deletion; the program keeps it alive until it is detached or deleted.
+        glDeleteShader(shader);
+    }
+    glLinkProgram(pending_);
+    state_ = BuildState::Pending;
+}
+
+ShaderProgram::BuildState ShaderProgram::pollBuild() {
+    if (state_ != BuildState::Pending) return state_;
+    GLint done = GL_FALSE;
+    glGetProgramiv(pending_, GL_COMPLETION_STATUS_KHR, &done);
+    if (done != GL_TRUE) return state_;
+    const GLuint program = pending_;
+    pending_ = 0;
+    if (!linkSucceeded(program)) {
+        state_ = BuildState::Failed;
+        return state_;
+    }
+    program_ = program;
+    state_ = BuildState::Ready;
+    return state_;
 }
 
 void ShaderProgram::release() {
     if (program_) glDeleteProgram(program_);
-    program_ = 0;
+    if (pending_) glDeleteProgram(pending_);
+    program_ = pending_ = 0;
+    state_ = BuildState::Idle;
     uniforms_.clear();
 }
 

@@ -15,6 +15,18 @@ public:
     // Deletes the program and forgets every cached location. Harmless when nothing is built.
     void release();
 
+    // The same build without asking for its outcome: with a driver that compiles in the
+    // background (GL_KHR_parallel_shader_compile) the calls return at once and the work goes on
+    // on the driver's threads. Nothing here blocks. program() stays 0 until pollBuild() sees the
+    // link complete and successful.
+    void startBuild(const char* vertexSource, const char* fragmentSource, const char* name);
+    enum class BuildState { Idle, Pending, Ready, Failed };
+    // One non-blocking GL_COMPLETION_STATUS_KHR query while pending; once complete, reads the
+    // link status (and logs a failure, as build() does). Only for drivers with the extension:
+    // elsewhere the status query would wait for the compiler.
+    BuildState pollBuild();
+    BuildState buildState() const { return state_; }
+
     // Location of a uniform, -1 when not built or the program has no such active uniform.
     // Each name costs one GL query per program life, including names that are missing.
     GLint uniformLocation(const char* name);
@@ -30,7 +42,11 @@ public:
 private:
     GLuint compileStage(GLenum type, const char* source, bool& ok);
 
+    bool linkSucceeded(GLuint program);
+
     GLuint program_ = 0;
+    GLuint pending_ = 0;  // started by startBuild(), not yet known to have linked
+    BuildState state_ = BuildState::Idle;
     std::string name_;
     std::unordered_map<std::string, GLint> uniforms_;
 };

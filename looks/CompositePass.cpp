@@ -8,18 +8,54 @@
 #include "looks/FullscreenSource.h"
 
 bool CompositePass::build(const char* fragmentBody) {
+    release();
     const char* body = fragmentBody ? fragmentBody : embeddedShaders::text("composite.frag.glsl");
     const std::string fragment = fullscreenFragmentSource(body);
-    return program_.build(fullscreenVertexSource(), fragment.c_str(), "sentrylume-bg");
+    if (!program_.build(fullscreenVertexSource(), fragment.c_str(), "sentrylume-bg")) return false;
+    // Status queries on a driver without background compilation would wait for the compiler;
+    // there the general program alone draws.
+    if (GLEW_KHR_parallel_shader_compile || GLEW_ARB_parallel_shader_compile) startVariants(body);
+    return true;
+}
+
+void CompositePass::startVariants(const std::string& body) {
+    for (int index = 0; index < kVariantCount; ++index) {
+        const bool plain = index == kVariantCount - 1;
+        const int look = plain ? 6 : index / kDetectVariants;
+        const int detect = plain ? 0 : index % kDetectVariants;
+        const std::string defined =
+            "#define LOOK " + std::to_string(look) + "\n#define DETECT " + std::to_string(detect) + "\n" + body;
+        variants_[index].startBuild(fullscreenVertexSource(), fullscreenFragmentSource(defined.c_str()).c_str(),
+                                    "sentrylume-bg");
+    }
+    variantsStarted_ = true;
 }
 
 void CompositePass::release() {
     program_.release();
+    for (ShaderProgram& v : variants_) v.release();
+    active_ = -1;
+    variantsStarted_ = false;
+}
+
+int CompositePass::variantIndex(const CompositeFrame& f) {
+    const bool lookShown = f.inputTexture != 0 && (f.background == 0 || f.background == 1) && f.amount != 0.0f;
+    if (!lookShown || f.look == 6) return kVariantCount - 1;  // the picture is the input or a fill
+    if (f.look < 0 || f.look > 5) return -1;
+    const int detect = f.detectMode >= 1 && f.detectMode <= 6 ? f.detectMode : 0;
+    return f.look * kDetectVariants + detect;
+}
+
+bool CompositePass::variantReady(const CompositeFrame& f) {
+    const int index = variantIndex(f);
+    return index >= 0 && variants_[index].pollBuild() == ShaderProgram::BuildState::Ready;
 }
 
 bool CompositePass::begin(const CompositeFrame& f) {
     if (!program_.program()) return false;
-    ShaderProgram& p = program_;
+    active_ = -1;
+    if (variantsStarted_ && variantsEnabled_ && variantReady(f)) active_ = variantIndex(f);
+    ShaderProgram& p = program();
     glUseProgram(p.program());
 
     const bool hasInput = f.inputTexture != 0;

@@ -1,6 +1,8 @@
 // The look composite: one full-screen pass per frame that redraws the input picture in the
 // selected look over the chosen background, replacing every pixel of the current viewport.
 #pragma once
+#include <string>
+
 #include "gl/GL.h"
 #include "gl/ShaderProgram.h"
 
@@ -37,18 +39,45 @@ class CompositePass {
 public:
     // Builds "sentrylume-bg" from the shared vertex stage and the composite body. A different
     // body can be passed to exercise the failure path.
+    //
+    // When the driver compiles in the background (GL_KHR_parallel_shader_compile), it also starts
+    // every specialised variant here: the same body with the look and the detect mode fixed as
+    // constants. A software rasteriser runs both sides of every branch, uniform or not, so the
+    // general program pays for all seven looks and all six detect rules on every pixel; the
+    // variants pay for one. They are never compiled on the frame path: a driver without the
+    // extension, or a variant still compiling, draws with the general program.
     bool build(const char* fragmentBody = nullptr);
     void release();
 
-    // Makes the program current, binds units 0..3 and sets every uniform (uRes included). Returns
-    // false, with nothing changed, when the program is not built. The caller then draws the
-    // full-screen triangle and calls end().
+    // Makes the program for this frame current, binds units 0..3 and sets every uniform (uRes
+    // included). Returns false, with nothing changed, when the program is not built. The caller
+    // then draws the full-screen triangle with program() and calls end(). Polls the frame's
+    // variant once, without waiting.
     bool begin(const CompositeFrame& frame);
     // Unbinds texture units 3, 2, 1 and 0.
     void end();
 
-    ShaderProgram& program() { return program_; }
+    // The program begin() made current (the general program before the first begin()).
+    ShaderProgram& program() { return active_ < 0 ? program_ : variants_[active_]; }
+
+    // Test seams: whether variants were started, and whether the one for `frame` is ready.
+    bool variantsStarted() const { return variantsStarted_; }
+    bool variantReady(const CompositeFrame& frame);
+    // Draw every frame with the general program (to compare the two).
+    void setVariantsEnabled(bool enabled) { variantsEnabled_ = enabled; }
+
+    // Looks 0..5 with detect modes 1..6 and "gate only", plus one for frames without a look colour.
+    static constexpr int kDetectVariants = 7;
+    static constexpr int kVariantCount = 6 * kDetectVariants + 1;
 
 private:
-    ShaderProgram program_;
+    // -1 when only the general program draws this frame correctly.
+    static int variantIndex(const CompositeFrame& frame);
+    void startVariants(const std::string& body);
+
+    ShaderProgram program_;  // follows every uniform
+    ShaderProgram variants_[kVariantCount];
+    int active_ = -1;  // index into variants_, -1 for program_
+    bool variantsStarted_ = false;
+    bool variantsEnabled_ = true;
 };

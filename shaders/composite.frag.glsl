@@ -28,6 +28,17 @@ uniform float uScale;
 uniform float uFlash;
 uniform vec3 uMain;
 
+// The composite pass also builds variants of this body that fix the look and the detect mode as
+// constants (it defines LOOK and DETECT ahead of the body): a software rasteriser runs both sides
+// of every branch, uniform or not, so only code the compiler can see is dead is truly skipped.
+// Without those definitions the program follows the uniforms.
+#ifndef LOOK
+#define LOOK uLook
+#endif
+#ifndef DETECT
+#define DETECT uDet
+#endif
+
 const vec3 kLuma = vec3(0.2126, 0.7152, 0.0722);
 
 vec4 src(vec2 uv)
@@ -88,24 +99,24 @@ float subject(vec2 uv, vec4 c)
     float L = premulLum(c);
     float gate = smoothstep(0.03, 0.35, gateAt(uv));
     float m;
-    if (uDet == 1) {
+    if (DETECT == 1) {
         vec2 r = uMaskTexel * 0.4;
         float Lb = 0.4 * L + 0.15 * (premulLum(src(uv + vec2(r.x, 0.0))) + premulLum(src(uv - vec2(r.x, 0.0)))
                                    + premulLum(src(uv + vec2(0.0, r.y))) + premulLum(src(uv - vec2(0.0, r.y))));
         float b = texture(uBg, uv).r;
         float t = 0.04 + 0.42 * uThr;
         m = smoothstep(0.6 * t, 1.2 * t, 3.0 * abs(Lb - b)) * gate;
-    } else if (uDet == 2) {
+    } else if (DETECT == 2) {
         m = smoothstep(uLumThr - 0.06, uLumThr + 0.06, L) * max(gate, 0.3);
-    } else if (uDet == 3) {
+    } else if (DETECT == 3) {
         m = c.a > 0.5 ? 1.0 - smoothstep(1.0 - uThr - 0.06, 1.0 - uThr + 0.06, lumOf(c)) : 0.0;
-    } else if (uDet == 4) {
+    } else if (DETECT == 4) {
         m = smoothstep(0.05 + 0.9 * uThr - 0.04, 0.05 + 0.9 * uThr + 0.04, c.a);
-    } else if (uDet == 5) {
+    } else if (DETECT == 5) {
         vec3 h = rgb2hsv(clamp(straight(c), 0.0, 1.0));
         float dh = abs(fract(h.x - uHue + 0.5) - 0.5);
         m = (1.0 - smoothstep(0.6 * uHueR, 1.2 * uHueR, dh)) * smoothstep(0.18, 0.4, h.y) * smoothstep(0.12, 0.3, h.z);
-    } else if (uDet == 6) {
+    } else if (DETECT == 6) {
         m = smoothstep(0.1, 0.4, edgeAt(uv)) * max(gate, 0.25);
     } else {
         m = gate;
@@ -154,28 +165,28 @@ void main()
     vec2 q = vUV - 0.5;
     float vig = 1.0 - smoothstep(0.35, 0.95, 0.85 * length(vec2(q.x * uRes.x / uRes.y, q.y)));
 
-    if (uLook == 0) {
+    if (LOOK == 0) {
         float g = pow(L, 0.95);
         float fog = mix(g, 1.0, 0.6);
         col = vec3(mix(fog, 0.95 * g, 0.85 * m));
-    } else if (uLook == 1) {
+    } else if (LOOK == 1) {
         float g = 1.1 * pow(L, 1.15) + 0.18 * m;
         g += (hash12(floor(vPix) + fract(13.0 * uTime) * 91.0) - 0.5) * 0.12;
         g *= 0.88 + 0.12 * step(0.5, fract(vPix.y / max(2.0, 3.0 * uScale)));
         col = vec3(0.1, 1.0, 0.3) * g * (0.35 + 0.65 * vig) + vec3(0.02, 0.06, 0.02);
         col += vec3(0.3, 1.0, 0.4) * uFlash * 0.25;
-    } else if (uLook == 2) {
+    } else if (LOOK == 2) {
         float h = mix(0.45 * L, 0.62 + 0.38 * L, m);
         h += (vnoise(vPix * 0.015 / max(uScale, 0.5) + 0.3 * uTime) - 0.5) * 0.05;
         col = thermal(h + 0.15 * uFlash);
-    } else if (uLook == 3) {
+    } else if (LOOK == 3) {
         col = uMain * cloud(vPix) * 1.2 + uMain * m * 0.04;
-    } else if (uLook == 4) {
+    } else if (LOOK == 4) {
         float ink = uHasInk != 0 ? texture(uInk, vUV).r : 0.0;
         vec3 paper = vec3(0.955, 0.952, 0.94) * (0.975 + 0.025 * vnoise(0.35 * vPix));
         float k = max(smoothstep(0.12, 0.8, ink), smoothstep(0.3, 0.7, m));
         col = mix(paper, vec3(0.03), k);
-    } else if (uLook == 5) {
+    } else if (LOOK == 5) {
         vec3 base = rgb * vec3(0.25, 0.5, 0.65) * 0.75;
         base += uMain * edgeAt(vUV) * 0.55;
         base = mix(base, base + 0.22 * uMain, 0.6 * m);
@@ -183,7 +194,7 @@ void main()
         col = base + uMain * uFlash * 0.12;
     }
 
-    vec4 look = uLook == 6 ? vec4(rgb, c.a) : vec4(clamp(col, 0.0, 1.0), 1.0);
+    vec4 look = LOOK == 6 ? vec4(rgb, c.a) : vec4(clamp(col, 0.0, 1.0), 1.0);
     vec4 orig = vec4(rgb, c.a);
 
     vec4 res;

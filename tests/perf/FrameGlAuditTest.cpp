@@ -58,6 +58,9 @@ void expectWithinBudget(const AuditResult& r, bool inkLook, const std::string& w
     EXPECT_EQ(r.total[perf::Finishes], 0);
     EXPECT_EQ(r.total[perf::ClientReadbacks], 0);
     EXPECT_EQ(r.total[perf::BlockingWaits], 0);
+    // Programs are built at setup; the frame only asks, without waiting, whether one is done.
+    EXPECT_EQ(r.total[perf::ShaderBuilds], 0);
+    EXPECT_EQ(r.total[perf::StatusWaits], 0);
     // Steady frames reuse every GL object and every cached uniform location.
     EXPECT_EQ(r.total[perf::ObjectCreations], 0);
     EXPECT_EQ(r.total[perf::UniformLookups], 0);

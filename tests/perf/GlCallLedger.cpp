@@ -73,6 +73,7 @@ void GLAPIENTRY shaderSource(GLuint shader, GLsizei count, const GLchar* const* 
         if (lengths && lengths[i] >= 0) source.append(strings[i], static_cast<std::size_t>(lengths[i]));
         else source += strings[i];
     }
+    note(ShaderBuilds);
     shaderPasses()[shader] = passOfSource(source);
     realShaderSource(shader, count, strings, lengths);
 }
@@ -148,6 +149,18 @@ void* GLAPIENTRY mapBufferRange(GLenum target, GLintptr offset, GLsizeiptr lengt
     if (access & GL_MAP_WRITE_BIT) note(BufferUploads);
     return realMapBufferRange(target, offset, length, access);
 }
+// Asking whether a compile or link succeeded waits for the compiler; asking whether it has
+// finished (the background-compile extension's query) does not.
+PFNGLGETPROGRAMIVPROC realGetProgramiv;
+PFNGLGETSHADERIVPROC realGetShaderiv;
+void GLAPIENTRY getProgramiv(GLuint program, GLenum pname, GLint* params) {
+    if (pname != GL_COMPLETION_STATUS_KHR) note(StatusWaits);
+    realGetProgramiv(program, pname, params);
+}
+void GLAPIENTRY getShaderiv(GLuint shader, GLenum pname, GLint* params) {
+    if (pname != GL_COMPLETION_STATUS_KHR) note(StatusWaits);
+    realGetShaderiv(shader, pname, params);
+}
 GLenum GLAPIENTRY clientWaitSync(GLsync sync, GLbitfield flags, GLuint64 timeout) {
     note(timeout > 0 ? BlockingWaits : FencePolls);
     return realClientWaitSync(sync, flags, timeout);
@@ -168,7 +181,7 @@ const char* glCounterName(GlCounter counter) {
         "other draws",    "buffer uploads",   "buffer maps",      "texture uploads", "mipmap builds",
         "program changes", "state changes",   "uniform sets",     "uniform lookups", "state queries",
         "object creations", "fences",         "fence polls",      "finishes",       "flushes",
-        "client readbacks", "packed readbacks", "blocking waits"};
+        "client readbacks", "packed readbacks", "blocking waits", "shader builds", "status waits"};
     return counter >= 0 && counter < GlCounterCount ? kNames[counter] : "?";
 }
 
@@ -200,6 +213,10 @@ void GlCallLedger::install() {
     swapIn(__glewDrawRangeElements, realDrawRangeElements, &drawRangeElements);
     swapIn(__glewMapBufferRange, realMapBufferRange, &mapBufferRange);
     swapIn(__glewClientWaitSync, realClientWaitSync, &clientWaitSync);
+    swapIn(__glewGetProgramiv, realGetProgramiv, &getProgramiv);
+    swapIn(__glewGetShaderiv, realGetShaderiv, &getShaderiv);
+    Counted<&__glewCompileShader, ShaderBuilds>::install();
+    Counted<&__glewLinkProgram, ShaderBuilds>::install();
 
     Counted<&__glewBufferData, BufferUploads>::install();
     Counted<&__glewBufferSubData, BufferUploads>::install();

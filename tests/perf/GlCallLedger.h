@@ -39,6 +39,8 @@ enum GlCounter {
     ClientReadbacks,  // glReadPixels into client memory, glGetTexImage, glGetBufferSubData
     PackedReadbacks,  // glReadPixels into a bound pixel-pack buffer
     BlockingWaits,    // glClientWaitSync with a non-zero timeout, glWaitSync
+    ShaderBuilds,     // glShaderSource, glCompileShader, glLinkProgram
+    StatusWaits,      // glGetShaderiv / glGetProgramiv for anything but GL_COMPLETION_STATUS_KHR
     GlCounterCount
 };
 

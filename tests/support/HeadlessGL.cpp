@@ -175,7 +175,10 @@ GLuint flatTexture(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b,
 }
 
 GLuint flatR8Texture(int w, int h, std::uint8_t value) {
-    std::vector<std::uint8_t> bytes(static_cast<size_t>(w) * h, value);
+    return r8Texture(w, h, std::vector<std::uint8_t>(static_cast<size_t>(w) * h, value));
+}
+
+GLuint r8Texture(int w, int h, const std::vector<std::uint8_t>& bytes) {
     GLuint tex = 0;
     glGenTextures(1, &tex);
     glBindTexture(GL_TEXTURE_2D, tex);

@@ -58,6 +58,8 @@ void uploadTexture(GLuint texture, int w, int h, const void* rgba);
 GLuint flatTexture(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
 // A w x h single-channel R8 texture of one value, standing in for the vision mask or background.
 GLuint flatR8Texture(int w, int h, std::uint8_t value);
+// A w x h R8 texture from bytes (rows bottom-up), e.g. a mask with varying values.
+GLuint r8Texture(int w, int h, const std::vector<std::uint8_t>& bytes);
 
 // Pixel of an RGBA readback at (x, y) with y counted from the top of the picture.
 struct Rgba {

@@ -1,0 +1,116 @@
+// The composite's specialised programs (look and detect mode compiled in) against the general
+// program: the same frame, drawn both ways, must come out the same.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "looks/LookPreset.h"
+#include "tests/looks/LooksGL.h"
+#include "tests/support/GlTestFixture.h"
+
+namespace {
+
+constexpr int kW = 96;
+constexpr int kH = 64;
+constexpr int kGridW = 12;
+constexpr int kGridH = 8;
+
+// Colour, brightness and alpha all vary across the picture, so every detect rule and every look
+// has something to decide on.
+std::vector<std::uint8_t> testPicture() {
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(kW) * kH * 4);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            std::uint8_t* p = &px[(static_cast<std::size_t>(y) * kW + x) * 4];
+            const int a = 60 + (x * 195) / (kW - 1);
+            p[0] = static_cast<std::uint8_t>(((x * 255) / (kW - 1)) * a / 255);
+            p[1] = static_cast<std::uint8_t>((((y * 255) / (kH - 1)) ^ (x * 5 & 0xff)) * a / 255);
+            p[2] = static_cast<std::uint8_t>((((x + y) * 97) & 0xff) * a / 255);
+            p[3] = static_cast<std::uint8_t>(a);
+        }
+    return px;
+}
+
+std::vector<std::uint8_t> rampR8(int w, int h, int step) {
+    std::vector<std::uint8_t> v(static_cast<std::size_t>(w) * h);
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::uint8_t>((i * static_cast<std::size_t>(step)) & 0xff);
+    return v;
+}
+
+int maxDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    int most = a.size() == b.size() ? 0 : 255;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) most = std::max(most, std::abs(a[i] - b[i]));
+    return most;
+}
+
+class CompositeVariantTest : public GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        ASSERT_TRUE(rig_.setUp(kW, kH));
+        input_ = testgl::makeTexture(kW, kH, testPicture());
+        mask_ = testgl::r8Texture(kGridW, kGridH, rampR8(kGridW, kGridH, 23));
+        bg_ = testgl::r8Texture(kGridW, kGridH, rampR8(kGridW, kGridH, 41));
+        ink_ = testgl::r8Texture(kGridW, kGridH, rampR8(kGridW, kGridH, 67));
+    }
+    void TearDown() override {
+        for (GLuint* t : {&input_, &mask_, &bg_, &ink_}) looktest::deleteTexture(*t);
+        rig_.tearDown();
+        GlTest::TearDown();
+    }
+    // Waits (in the test, never in the effect) until the frame's variant has been compiled.
+    bool waitForVariant(const CompositeFrame& f) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!rig_.pass().variantReady(f)) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    looktest::CompositeRig rig_;
+    GLuint input_ = 0, mask_ = 0, bg_ = 0, ink_ = 0;
+};
+
+TEST_F(CompositeVariantTest, EveryVariantDrawsWhatTheGeneralProgramDraws) {
+    if (!GLEW_KHR_parallel_shader_compile && !GLEW_ARB_parallel_shader_compile)
+        GTEST_SKIP() << "the driver does not compile in the background; only the general program draws";
+    ASSERT_TRUE(rig_.pass().variantsStarted());
+    for (int look = 0; look < kLookCount; ++look)
+        for (int detect = 0; detect <= 6; ++detect)
+            for (int background : {0, 1, 2})
+                for (float amount : {1.0f, 0.5f}) {
+                    CompositeFrame f;
+                    f.inputTexture = input_;
+                    f.bgTexture = bg_;
+                    f.maskTexture = mask_;
+                    f.gridWidth = kGridW;
+                    f.gridHeight = kGridH;
+                    f.inkRan = true;
+                    f.inkTexture = ink_;
+                    f.look = look;
+                    f.detectMode = detect;
+                    f.background = background;
+                    f.amount = amount;
+                    f.elapsedTime = 3.25;
+                    f.flash = 0.4f;
+                    f.main[0] = 0.2f;
+                    f.main[1] = 0.9f;
+                    f.main[2] = 0.5f;
+                    const std::string what = std::string(kLookPresets[look].name) + ", detect " + std::to_string(detect) +
+                                             ", background " + std::to_string(background) + ", amount " +
+                                             std::to_string(amount);
+                    ASSERT_TRUE(waitForVariant(f)) << what << ": variant not ready within a minute";
+                    rig_.pass().setVariantsEnabled(false);
+                    const std::vector<std::uint8_t> general = rig_.draw(f);
+                    rig_.pass().setVariantsEnabled(true);
+                    const std::vector<std::uint8_t> variant = rig_.draw(f);
+                    EXPECT_LE(maxDifference(general, variant), 1) << what;
+                }
+}
+
+}  // namespace
