@@ -17,12 +17,14 @@
 // submission), x_floor (median of the per-pair ratios effect frame / floor frame).
 //
 // `--quick` keeps only 1920x1080 with the full HUD and fewer frames: every look's headline ratio in
-// a few minutes on two cores.
+// a few minutes on two cores. `--pairs N` and `--warmup N` set the frame counts; `--plugin PATH`
+// measures another build of the module (an earlier commit's, for a before/after in one sitting).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 #include <string>
 #include <vector>
@@ -57,13 +59,15 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
+std::string gPluginPath = SENTRYLUME_PLUGIN_PATH;
+
 ffglhost::FfglHost* loadedHost(std::string& error) {
     static ffglhost::FfglHost host;
     static bool tried = false;
     static std::string loadError;
     if (!tried) {
         tried = true;
-        if (!host.load(SENTRYLUME_PLUGIN_PATH)) loadError = "cannot load " SENTRYLUME_PLUGIN_PATH ": " + host.error();
+        if (!host.load(gPluginPath.c_str())) loadError = "cannot load " + gPluginPath + ": " + host.error();
         else if (host.initialise() != FF_SUCCESS) loadError = "the plugin refused to initialise";
     }
     error = loadError;
@@ -249,13 +253,20 @@ void registerFrameBenchmarks(bool quick) {
 int main(int argc, char** argv) {
     // Our own flag, taken out before the benchmark library sees the rest.
     bool quick = false;
-    int kept = 1;
+    int kept = 1, pairs = 0, warmup = -1;
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--quick") quick = true;
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--quick") quick = true;
+        else if (arg == "--pairs" && hasValue) pairs = std::atoi(argv[++i]);
+        else if (arg == "--warmup" && hasValue) warmup = std::atoi(argv[++i]);
+        else if (arg == "--plugin" && hasValue) gPluginPath = argv[++i];
         else argv[kept++] = argv[i];
     }
     argc = kept;
     if (quick) gCounts = kQuickCounts;
+    if (pairs > 0) gCounts.pairs = pairs;
+    if (warmup >= 0) gCounts.warmup = warmup;
     registerFrameBenchmarks(quick);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
