@@ -10,7 +10,7 @@
 // ratio with it, while a pair sees (nearly) the same load on both halves.
 //
 // Each look also runs with every HUD element "Off" (".../HUD off") to tell the picture's cost from
-// the HUD's.
+// the HUD's, and "Original" with each element alone (".../only Boxes") to tell the elements apart.
 //
 // Counters: frame_ms (median upload + process + finish), floor_ms (median passthrough frame of the
 // same pairs), plugin_ms (median time inside the plugin's process call, CPU work plus GL
@@ -25,11 +25,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 #include <string>
 #include <vector>
 
 #include "gl/GL.h"
+#include "looks/LookPreset.h"
 #include "tests/perf/FullHud.h"
 #include "tests/perf/MovingScene.h"
 #include "tests/support/EffectOptions.h"
@@ -157,7 +159,17 @@ private:
     GLuint vao_ = 0;
 };
 
-void BM_LookFrame(benchmark::State& state, int w, int h, int look, bool hud) {
+// Which HUD elements are on: every one, none, or one element alone (its index in kHudToggles).
+constexpr int kAllHud = -1;
+constexpr int kNoHud = -2;
+
+bool applyHud(const ffglhost::FfglHost& host, FFInstanceID instance, int hud) {
+    if (hud == kAllHud) return perf::applyFullHud(host, instance);
+    if (!perf::applyNoHud(host, instance)) return false;
+    return hud == kNoHud || host.setOption(instance, testfx::kHudToggles[hud], "On");
+}
+
+void BM_LookFrame(benchmark::State& state, int w, int h, int look, int hud) {
     std::string error;
     ffglhost::FfglHost* plugin = loadedHost(error);
     if (!testgl::sharedContext() || !plugin) {
@@ -176,7 +188,7 @@ void BM_LookFrame(benchmark::State& state, int w, int h, int look, bool hud) {
         state.SkipWithError("instantiate failed");
         return;
     }
-    if (!(hud ? perf::applyFullHud(*plugin, instance) : perf::applyNoHud(*plugin, instance)) ||
+    if (!applyHud(*plugin, instance, hud) ||
         !testfx::selectLook(*plugin, instance, look)) {
         plugin->deinstantiate(instance);
         floorPass.release();
@@ -224,8 +236,11 @@ void BM_LookFrame(benchmark::State& state, int w, int h, int look, bool hud) {
 
 // The same frames with every HUD element "Off": the look's own cost, to split a look's ratio into
 // picture and HUD.
-void BM_LookWithoutHud(benchmark::State& state, int w, int h, int look) { BM_LookFrame(state, w, h, look, false); }
-void BM_LookWithFullHud(benchmark::State& state, int w, int h, int look) { BM_LookFrame(state, w, h, look, true); }
+void BM_LookWithoutHud(benchmark::State& state, int w, int h, int look) { BM_LookFrame(state, w, h, look, kNoHud); }
+void BM_LookWithFullHud(benchmark::State& state, int w, int h, int look) { BM_LookFrame(state, w, h, look, kAllHud); }
+void BM_LookWithOneElement(benchmark::State& state, int w, int h, int look, int element) {
+    BM_LookFrame(state, w, h, look, element);
+}
 
 void registerFrameBenchmarks(bool quick) {
     const std::vector<std::pair<int, int>> sizes =
@@ -242,6 +257,14 @@ void registerFrameBenchmarks(bool quick) {
         for (int look = 0; look < testfx::kLookCount; ++look)
             benchmark::RegisterBenchmark(("Frame/" + res + "/" + testfx::kLookNames[look] + "/HUD off").c_str(),
                                          BM_LookWithoutHud, w, h, look)
+                ->Iterations(gCounts.pairs)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        // What each HUD element adds on its own, over the cheapest picture ("Original").
+        for (int element = 0; element < static_cast<int>(std::size(testfx::kHudToggles)); ++element)
+            benchmark::RegisterBenchmark(
+                ("Frame/" + res + "/Original/only " + testfx::kHudToggles[element]).c_str(), BM_LookWithOneElement, w,
+                h, kLookOriginal, element)
                 ->Iterations(gCounts.pairs)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
