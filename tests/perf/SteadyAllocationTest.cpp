@@ -1,11 +1,11 @@
 // Heap allocations in steady-state frames (AllocationCounter.h): with a fixed picture and fixed
 // parameters the effect's own code soon allocates nothing at all per frame. Allocations made
-// inside the GL driver are counted apart and only reported. One test per look and per label
-// mode, so that ctest can run them side by side.
+// inside the GL driver are counted apart and only reported.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "gl/GL.h"
 #include "tests/perf/AllocationCounter.h"
@@ -84,51 +84,67 @@ protected:
     perf::EffectRig rig_;
 };
 
-class SteadyLook : public SteadyAllocation, public ::testing::TestWithParam<int> {};
+// Two halves of the looks, and of the label modes below: one instance per half pays the warm-up
+// once (a fresh instance needs about fifty frames before its caches stop growing), and ctest can
+// still run the halves side by side.
+class SteadyLooks : public SteadyAllocation, public ::testing::TestWithParam<std::vector<int>> {};
 
-TEST_P(SteadyLook, AllocatesNothingOnceWarm) {
-    const int look = GetParam();
+TEST_P(SteadyLooks, AllocateNothingOnceWarm) {
     ASSERT_NO_FATAL_FAILURE(open());
-    ASSERT_TRUE(testfx::selectLook(rig_.host(), rig_.instance(), look));
-    warmUp();
-    const SteadyRun run = runUntilSteady();
-    EXPECT_TRUE(run.steady) << testfx::kLookNames[look] << ": still allocating after " << kMaxFrames
-                            << " frames; last: " << run.lastStacks;
-    std::printf("[ allocs   ] %-13s steady after %d frames; then 0 of ours and %zu in the GL driver per frame\n",
-                testfx::kLookNames[look], run.framesBefore, run.driverPerFrame);
+    bool warm = false;
+    for (int look : GetParam()) {
+        ASSERT_TRUE(testfx::selectLook(rig_.host(), rig_.instance(), look));
+        if (!warm) warmUp();
+        warm = true;
+        const SteadyRun run = runUntilSteady();
+        EXPECT_TRUE(run.steady) << testfx::kLookNames[look] << ": still allocating after " << kMaxFrames
+                                << " frames; last: " << run.lastStacks;
+        std::printf("[ allocs   ] %-13s steady after %d frames; then 0 of ours and %zu in the GL driver per frame\n",
+                    testfx::kLookNames[look], run.framesBefore, run.driverPerFrame);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLook, SteadyLook, ::testing::Range(0, testfx::kLookCount),
-                         [](const ::testing::TestParamInfo<int>& info) {
+INSTANTIATE_TEST_SUITE_P(EveryLook, SteadyLooks,
+                         ::testing::Values(std::vector<int>{0, 1, 2, 3}, std::vector<int>{4, 5, 6}),
+                         [](const ::testing::TestParamInfo<std::vector<int>>& info) {
                              std::string name;
-                             for (const char* c = testfx::kLookNames[info.param]; *c; ++c)
-                                 if (*c != ' ') name += *c;
+                             for (int look : info.param)
+                                 for (const char* c = testfx::kLookNames[look]; *c; ++c)
+                                     if (*c != ' ') name += *c;
                              return name;
                          });
 
 // Simulated targets move every frame, so boxes, labels, links and points change continuously
 // while the set of targets stays the same; every label mode formats its text each frame.
-class SteadyLabelMode : public SteadyAllocation, public ::testing::TestWithParam<const char*> {};
+class SteadyLabelModes : public SteadyAllocation, public ::testing::TestWithParam<std::vector<const char*>> {};
 
-TEST_P(SteadyLabelMode, MovingSimulatedTargetsWithTheDensestHudAllocateNothing) {
-    const char* mode = GetParam();
+TEST_P(SteadyLabelModes, MovingSimulatedTargetsWithTheDensestHudAllocateNothing) {
     ASSERT_NO_FATAL_FAILURE(open());
     const ffglhost::FfglHost& host = rig_.host();
     ASSERT_TRUE(host.setOption(rig_.instance(), "Detect", "Simulated"));
     ASSERT_TRUE(host.setFloat(rig_.instance(), std::string("Max Targets"), 48.0f));
     ASSERT_TRUE(host.setFloat(rig_.instance(), std::string("Point Count"), 400.0f));
     ASSERT_TRUE(host.setOption(rig_.instance(), "Look", "Cyber HUD"));
-    ASSERT_TRUE(host.setOption(rig_.instance(), "Label Mode", mode));
-    warmUp();
-    const SteadyRun run = runUntilSteady();
-    EXPECT_TRUE(run.steady) << "label mode " << mode << ": still allocating after " << kMaxFrames
-                            << " frames; last: " << run.lastStacks;
-    std::printf("[ allocs   ] Simulated, %-11s steady after %d frames; then 0 of ours and %zu in the GL driver per frame\n",
-                mode, run.framesBefore, run.driverPerFrame);
+    bool warm = false;
+    for (const char* mode : GetParam()) {
+        ASSERT_TRUE(host.setOption(rig_.instance(), "Label Mode", mode));
+        if (!warm) warmUp();
+        warm = true;
+        const SteadyRun run = runUntilSteady();
+        EXPECT_TRUE(run.steady) << "label mode " << mode << ": still allocating after " << kMaxFrames
+                                << " frames; last: " << run.lastStacks;
+        std::printf("[ allocs   ] Simulated, %-11s steady after %d frames; then 0 of ours and %zu in the GL driver per frame\n",
+                    mode, run.framesBefore, run.driverPerFrame);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLabelMode, SteadyLabelMode,
-                         ::testing::Values("Class", "ID", "Custom", "Confidence", "Coordinates", "Hex"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(EveryLabelMode, SteadyLabelModes,
+                         ::testing::Values(std::vector<const char*>{"Class", "ID", "Custom"},
+                                           std::vector<const char*>{"Confidence", "Coordinates", "Hex"}),
+                         [](const ::testing::TestParamInfo<std::vector<const char*>>& info) {
+                             std::string name;
+                             for (const char* mode : info.param) name += mode;
+                             return name;
+                         });
 
 }  // namespace
