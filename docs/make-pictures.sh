@@ -17,3 +17,8 @@ trap 'rm -rf "$work"' EXIT
 ffmpeg -v error -y -i "$work/cyber/frame_000150.png" -q:v 3 "$root/docs/frame-cyber-hud.jpg"
 ffmpeg -v error -y -i "$work/cyber/frame_000400.png" -q:v 3 "$root/docs/frame-cyber-hud-2.jpg"
 ffmpeg -v error -y -i "$work/thermal/frame_000260.png" -q:v 3 "$root/docs/frame-thermal.jpg"
+
+# The README's own example for custom labels, with exactly its settings.
+"$render" -i "$clip" -o "$work/example/" --frames 90 --set "Look=Thermal" --set "Detect=Motion" \
+  --set "Label Mode=Custom" --set "Label Text=ALPHA, BRAVO" -q
+ffmpeg -v error -y -i "$work/example/frame_000090.png" -q:v 3 "$root/docs/readme-example.jpg"
