@@ -408,23 +408,31 @@ TEST(RenderInputs, FitLetterboxesCropsOrStretches) {
     };
     struct Case {
         const char* fit;  // nullptr: the default
+        bool stills;      // the same picture as a folder of PNG files
         std::vector<Probe> probes;
     };
+    const std::vector<Probe> letterbox = {{32, 4, Black}, {32, 60, Black}, {3, 24, Yellow},
+                                          {20, 20, Red},  {48, 20, Green}, {48, 44, White}};
+    const std::vector<Probe> crop = {{3, 4, Red}, {3, 60, Blue}, {60, 4, Green}, {60, 60, White}};
+    const std::vector<Probe> stretch = {{3, 4, Yellow}, {3, 60, Yellow}, {20, 4, Red}, {60, 60, White}};
     const Case cases[] = {
-        {nullptr, {{32, 4, Black}, {32, 60, Black}, {3, 24, Yellow}, {20, 20, Red}, {48, 20, Green}, {48, 44, White}}},
-        {"letterbox", {{32, 4, Black}, {32, 60, Black}, {3, 24, Yellow}, {20, 44, Blue}}},
-        {"crop", {{3, 4, Red}, {3, 60, Blue}, {60, 4, Green}, {60, 60, White}}},
-        {"stretch", {{3, 4, Yellow}, {3, 60, Yellow}, {20, 4, Red}, {60, 60, White}}},
+        {nullptr, false, letterbox}, {"letterbox", false, letterbox}, {"crop", false, crop},
+        {"stretch", false, stretch}, {nullptr, true, letterbox},      {"crop", true, crop},
     };
+    const std::string stills = dir.file("stills");
+    ASSERT_EQ(::mkdir(stills.c_str(), 0755), 0);
+    std::string error;
+    ASSERT_TRUE(render::savePng(stills + "/wide.png", wide, error)) << error;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.fit ? c.fit : "default");
-        const std::string out = dir.file(std::string(c.fit ? c.fit : "default") + "/");
-        std::vector<std::string> args = {"-i", clip, "-o", out, "--size", "64x64"};
+        const std::string name = std::string(c.fit ? c.fit : "default") + (c.stills ? " stills" : "");
+        SCOPED_TRACE(name);
+        const std::string out = dir.file(name + "/");
+        std::vector<std::string> args = {"-i", c.stills ? stills : clip, "-o", out, "--size", "64x64"};
         if (c.fit) args.insert(args.end(), {"--fit", c.fit});
         tooltest::ToolResult r = runRenderTool(with(args, kIdentity));
         ASSERT_EQ(r.exitCode, 0) << r.errorText;
         const std::vector<RgbaImage> frames = loadFrames(out + "frame");
-        ASSERT_EQ(frames.size(), 2u);
+        ASSERT_EQ(frames.size(), c.stills ? 1u : 2u);
         ASSERT_EQ(frames[0].width, 64);
         ASSERT_EQ(frames[0].height, 64);
         for (const Probe& p : c.probes) {

@@ -110,6 +110,8 @@ bool ImageFolderSource::next(RgbaImage& frame) {
                  " but the sequence is " + std::to_string(width_) + "x" + std::to_string(height_);
         return false;
     }
+    if (targetWidth_ > 0 && (targetWidth_ != width_ || targetHeight_ != height_))
+        frame = fitImage(frame, targetWidth_, targetHeight_, fit_);
     flipRows(frame);
     premultiply(frame);
     return true;

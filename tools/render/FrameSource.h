@@ -74,6 +74,9 @@ private:
 class ImageFolderSource : public FrameSource {
 public:
     explicit ImageFolderSource(std::string folder) : folder_(std::move(folder)) {}
+    // Every picture delivered at this size, fitted like video input.
+    ImageFolderSource(std::string folder, int width, int height, Fit fit)
+        : folder_(std::move(folder)), targetWidth_(width), targetHeight_(height), fit_(fit) {}
     bool open(std::string& error) override;
     bool next(RgbaImage& frame) override;
     int width() const override { return width_; }
@@ -86,6 +89,8 @@ private:
     std::vector<std::string> files_;
     std::size_t nextIndex_ = 0;
     int width_ = 0, height_ = 0;
+    int targetWidth_ = 0, targetHeight_ = 0;
+    Fit fit_ = Fit::Letterbox;
     RgbaImage first_;
 };
 

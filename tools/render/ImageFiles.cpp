@@ -1,5 +1,7 @@
 #include "tools/render/ImageFiles.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 // The stb implementations stay private to this file so they never clash with another copy.
@@ -12,6 +14,8 @@
 #define STBI_NO_STDIO_WARNINGS
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_RESIZE_STATIC
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -21,6 +25,7 @@
 #endif
 #include <stb_image.h>
 #include <stb_image_write.h>
+#include <stb_image_resize.h>
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
@@ -48,6 +53,43 @@ bool savePng(const std::string& path, const RgbaImage& image, std::string& error
         return false;
     }
     return true;
+}
+
+namespace {
+
+RgbaImage resized(const RgbaImage& image, int width, int height) {
+    RgbaImage out;
+    out.resize(width, height);
+    if (image.width == width && image.height == height) return image;
+    stbir_resize_uint8_generic(image.pixels.data(), image.width, image.height, 0, out.pixels.data(), width, height, 0, 4,
+                               3, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_LINEAR, nullptr);
+    return out;
+}
+
+}  // namespace
+
+RgbaImage fitImage(const RgbaImage& image, int width, int height, Fit fit) {
+    if (image.width <= 0 || image.height <= 0 || width <= 0 || height <= 0) return image;
+    if (fit == Fit::Stretch) return resized(image, width, height);
+    const double sx = static_cast<double>(width) / image.width, sy = static_cast<double>(height) / image.height;
+    const double s = fit == Fit::Letterbox ? std::min(sx, sy) : std::max(sx, sy);
+    const int w = std::max(1, static_cast<int>(std::lround(image.width * s)));
+    const int h = std::max(1, static_cast<int>(std::lround(image.height * s)));
+    const RgbaImage scaled = resized(image, w, h);
+    RgbaImage out;
+    out.resize(width, height);
+    // Letterbox bars are opaque black, as ffmpeg pads video.
+    for (std::size_t i = 3; i < out.pixels.size(); i += 4) out.pixels[i] = 255;
+    const int dx = (width - w) / 2, dy = (height - h) / 2;  // negative when cropping
+    for (int y = 0; y < height; ++y) {
+        const int srcY = y - dy;
+        if (srcY < 0 || srcY >= h) continue;
+        for (int x = 0; x < width; ++x) {
+            const int srcX = x - dx;
+            if (srcX >= 0 && srcX < w) std::copy_n(scaled.at(srcX, srcY), 4, out.at(x, y));
+        }
+    }
+    return out;
 }
 
 }  // namespace render

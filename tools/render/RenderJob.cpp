@@ -89,7 +89,8 @@ std::unique_ptr<FrameSource> makeSource(const RenderOptions& o) {
             request.fps = o.fps;
             return std::make_unique<VideoFileSource>(request);
         }
-        case InputKind::ImageFolder: return std::make_unique<ImageFolderSource>(o.inputPath);
+        case InputKind::ImageFolder:
+            return std::make_unique<ImageFolderSource>(o.inputPath, o.width, o.height, o.fit);
         default: return nullptr;
     }
 }
