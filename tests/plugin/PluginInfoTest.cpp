@@ -5,7 +5,12 @@
 #include <cstring>
 #include <vector>
 #include <set>
+#include <sstream>
 #include <string>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "tests/plugin/PluginFixture.h"
 
@@ -170,22 +175,45 @@ TEST(PluginParameters, GroupCopyHonoursMaxToWriteWithoutTerminator) {
     EXPECT_EQ(std::string(buffer, 5), "Det##");
 }
 
+// Runs a program with an argument vector (no shell) and returns what it printed; -1 status when
+// it could not be started.
+std::string runAndCapture(const std::vector<std::string>& argv, int& status) {
+    status = -1;
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string out;
+    char chunk[4096];
+    for (ssize_t n; (n = read(fds[0], chunk, sizeof chunk)) > 0;) out.append(chunk, static_cast<std::size_t>(n));
+    close(fds[0]);
+    if (spawned == 0 && waitpid(pid, &status, 0) != pid) status = -1;
+    return out;
+}
+
 TEST(PluginExports, ExactlyPlugMainAndSetLogCallback) {
-    std::string command = std::string("nm -D --defined-only '") + SENTRYLUME_PLUGIN_PATH + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    int status = -1;
+    const std::string listing = runAndCapture({"nm", "-D", "--defined-only", SENTRYLUME_PLUGIN_PATH}, status);
+    ASSERT_EQ(status, 0) << "nm failed on " << SENTRYLUME_PLUGIN_PATH;
     std::set<std::string> names;
-    char line[1024];
-    while (std::fgets(line, sizeof line, pipe)) {
-        std::string s(line);
-        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    std::istringstream lines(listing);
+    for (std::string s; std::getline(lines, s);) {
+        while (!s.empty() && s.back() == '\r') s.pop_back();
         std::size_t space = s.rfind(' ');
         std::string name = space == std::string::npos ? s : s.substr(space + 1);
         // Version nodes of the script are listed as absolute symbols; they are not exports.
         if (s.find(" A ") != std::string::npos) continue;
         names.insert(name);
     }
-    ASSERT_EQ(pclose(pipe), 0);
     EXPECT_EQ(names, (std::set<std::string>{"SetLogCallback", "plugMain"}));
 }
 
