@@ -389,6 +389,10 @@ TEST_F(StudioWindow, ThePanelListsTheEffectsGroups) {
 TEST_F(StudioWindow, APresetSavedAndReloadedGivesTheSameOutput) {
     const std::vector<std::string> looks = optionLabels("Look");
     ASSERT_EQ(state("look"), looks[2]);
+    // The beat keeps running while the video is paused, and the flash lifts some looks' colours
+    // by its phase; without it the three pictures differ only by what the settings do.
+    click(item("no-beat"));
+    ASSERT_EQ(state("beat"), "off");
     const Rect view = item("view");
     click(item("preset-save"));
     const render::PresetResult saved = render::readPreset(file("studio-preset.json"));
@@ -409,6 +413,8 @@ TEST_F(StudioWindow, APresetSavedAndReloadedGivesTheSameOutput) {
     const double resetDiff = meanDifference(before, reset, view);
     EXPECT_GT(resetDiff, 8.0);
     EXPECT_LT(meanDifference(before, reloaded, view), resetDiff / 3);
+    click(item("no-beat"));
+    EXPECT_EQ(state("beat"), "on");
 }
 
 TEST_F(StudioWindow, RenderMakesTheFileTheRenderToolMakesFromThePreset) {
