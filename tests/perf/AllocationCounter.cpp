@@ -3,8 +3,6 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <link.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "tests/perf/PluginScope.h"
+#include "tests/support/RunProgram.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define PERF_SANITIZED 1
@@ -137,25 +136,8 @@ std::string runAddr2line(const std::vector<std::string>& addresses) {
     std::vector<std::string> args = {"addr2line", "-C", "-f", "-i", "-p", "-e",
                                      "/proc/" + std::to_string(getpid()) + "/exe"};
     args.insert(args.end(), addresses.begin(), addresses.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, "addr2line", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string out;
-    char buffer[512];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
-    close(fds[0]);
-    if (spawned == 0) waitpid(child, nullptr, 0);
-    return out;
+    int status = 0;
+    return testsupport::captureOutput(args, status);
 }
 
 }  // namespace

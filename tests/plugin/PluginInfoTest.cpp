@@ -8,11 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "tests/plugin/PluginFixture.h"
+#include "tests/support/RunProgram.h"
 
 namespace {
 
@@ -175,34 +172,9 @@ TEST(PluginParameters, GroupCopyHonoursMaxToWriteWithoutTerminator) {
     EXPECT_EQ(std::string(buffer, 5), "Det##");
 }
 
-// Runs a program with an argument vector (no shell) and returns what it printed; -1 status when
-// it could not be started.
-std::string runAndCapture(const std::vector<std::string>& argv, int& status) {
-    status = -1;
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string out;
-    char chunk[4096];
-    for (ssize_t n; (n = read(fds[0], chunk, sizeof chunk)) > 0;) out.append(chunk, static_cast<std::size_t>(n));
-    close(fds[0]);
-    if (spawned == 0 && waitpid(pid, &status, 0) != pid) status = -1;
-    return out;
-}
-
 TEST(PluginExports, ExactlyPlugMainAndSetLogCallback) {
     int status = -1;
-    const std::string listing = runAndCapture({"nm", "-D", "--defined-only", SENTRYLUME_PLUGIN_PATH}, status);
+    const std::string listing = testsupport::captureOutput({"nm", "-D", "--defined-only", SENTRYLUME_PLUGIN_PATH}, status);
     ASSERT_EQ(status, 0) << "nm failed on " << SENTRYLUME_PLUGIN_PATH;
     std::set<std::string> names;
     std::istringstream lines(listing);
