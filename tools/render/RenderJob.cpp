@@ -439,7 +439,7 @@ bool collectParamValues(const RenderOptions& options, const std::vector<ParamDes
     assignments.insert(assignments.end(), options.sets.begin(), options.sets.end());
 
     values.clear();
-    const ParamDesc* detect = findParam(catalog, "Detect");
+    const ParamDesc* detect = findParam(catalog, kDetectParam);
     bool detectSet = false;
     for (const auto& a : assignments) {
         ResolveResult r = resolveAssignment(catalog, a.first, a.second);
@@ -453,7 +453,7 @@ bool collectParamValues(const RenderOptions& options, const std::vector<ParamDes
         }
     }
     if (options.inputKind == InputKind::None && detect && !detectSet) {
-        ResolveResult r = resolveAssignment(catalog, "Detect", "Simulated");
+        ResolveResult r = resolveAssignment(catalog, kDetectParam, kSimulatedDetect);
         if (r.ok) values.insert(values.begin(), r.values.begin(), r.values.end());
     }
     return true;

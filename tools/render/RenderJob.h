@@ -34,6 +34,11 @@ struct RenderCallbacks {
     const std::atomic<bool>* cancel = nullptr;
 };
 
+// Without input there is nothing to detect: hosts of the effect (this tool, the studio) then switch
+// this parameter to this option so the output still shows targets.
+inline constexpr const char* kDetectParam = "Detect";
+inline constexpr const char* kSimulatedDetect = "Simulated";
+
 // The values to send, in order: the preset file's, then each --set. Without input and without a
 // "Detect" setting the effect runs its "Simulated" detection, so the output shows targets.
 // False with error set on any unknown name, label or bad value.

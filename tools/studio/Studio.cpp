@@ -21,6 +21,7 @@
 
 #include "tools/render/ImageFiles.h"
 #include "tools/render/PresetFile.h"
+#include "tools/render/RenderJob.h"
 #include "tools/render/RenderOptions.h"
 #include "tools/studio/BeatClock.h"
 #include "tools/studio/FramePump.h"
@@ -399,14 +400,14 @@ void StudioApp::openSource(const SourceRequest& raw) {
 // "Detect" to "Simulated" (when the effect has both) and puts the earlier choice back when a
 // source opens, unless the user picked another one meanwhile.
 void StudioApp::simulateWithoutSource(bool none) {
-    const Control* detect = preview_.model().find("Detect");
+    const Control* detect = preview_.model().find(render::kDetectParam);
     if (!detect) return;
     std::vector<ParamChange> changes;
     if (none && !simulated_) {
         previousDetect_ = preview_.model().optionLabel(*detect);
-        simulated_ = preview_.model().setOption(*detect, "Simulated", changes);
+        simulated_ = preview_.model().setOption(*detect, render::kSimulatedDetect, changes);
     } else if (!none && simulated_) {
-        if (preview_.model().optionLabel(*detect) == "Simulated")
+        if (preview_.model().optionLabel(*detect) == render::kSimulatedDetect)
             preview_.model().setOption(*detect, previousDetect_, changes);
         simulated_ = false;
     }
@@ -597,7 +598,7 @@ void StudioApp::drawUi(double now) {
     probe_.state("render", renderState[static_cast<int>(render_.state())]);
     probe_.state("render-message", render_.message());
     if (const Control* look = preview_.model().find("Look")) probe_.state("look", preview_.model().optionLabel(*look));
-    if (const Control* detect = preview_.model().find("Detect"))
+    if (const Control* detect = preview_.model().find(render::kDetectParam))
         probe_.state("detect", preview_.model().optionLabel(*detect));
 }
 
