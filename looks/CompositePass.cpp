@@ -21,7 +21,7 @@ bool CompositePass::build(const char* fragmentBody) {
 void CompositePass::startVariants(const std::string& body) {
     for (int index = 0; index < kVariantCount; ++index) {
         const bool plain = index == kVariantCount - 1;
-        const int look = plain ? 6 : index / kDetectVariants;
+        const int look = plain ? kLookOriginal : index / kDetectVariants;
         const int detect = plain ? 0 : index % kDetectVariants;
         const std::string defined =
             "#define LOOK " + std::to_string(look) + "\n#define DETECT " + std::to_string(detect) + "\n" + body;
@@ -40,9 +40,9 @@ void CompositePass::release() {
 
 int CompositePass::variantIndex(const CompositeFrame& f) {
     const bool lookShown = f.inputTexture != 0 && (f.background == 0 || f.background == 1) && f.amount != 0.0f;
-    if (!lookShown || f.look == 6) return kVariantCount - 1;  // the picture is the input or a fill
-    if (f.look < 0 || f.look > 5) return -1;
-    const int detect = f.detectMode >= 1 && f.detectMode <= 6 ? f.detectMode : 0;
+    if (!lookShown || f.look == kLookOriginal) return kVariantCount - 1;  // the picture is the input or a fill
+    if (f.look < 0 || f.look >= kColouringLooks) return -1;
+    const int detect = f.detectMode >= 1 && f.detectMode <= kPixelRules ? f.detectMode : 0;
     return f.look * kDetectVariants + detect;
 }
 

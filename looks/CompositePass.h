@@ -5,6 +5,7 @@
 
 #include "gl/GL.h"
 #include "gl/ShaderProgram.h"
+#include "looks/LookPreset.h"
 
 // Everything the composite reads in one frame. Textures may be 0 (no input, no analysis yet).
 struct CompositeFrame {
@@ -66,9 +67,14 @@ public:
     // Draw every frame with the general program (to compare the two).
     void setVariantsEnabled(bool enabled) { variantsEnabled_ = enabled; }
 
-    // Looks 0..5 with detect modes 1..6 and "gate only", plus one for frames without a look colour.
-    static constexpr int kDetectVariants = 7;
-    static constexpr int kVariantCount = 6 * kDetectVariants + 1;
+    // The per-pixel subject rules the composite knows: "Detect" codes 1..kPixelRules; any other
+    // mode uses the analysis gate alone (code 0 in the shader).
+    static constexpr int kPixelRules = 6;
+    static constexpr int kDetectVariants = kPixelRules + 1;
+    // Every look that colours the picture with every rule, plus one for frames that show the input
+    // or a plain fill ("Original", amount 0, the fixed backgrounds).
+    static constexpr int kColouringLooks = kLookOriginal;
+    static constexpr int kVariantCount = kColouringLooks * kDetectVariants + 1;
 
 private:
     // -1 when only the general program draws this frame correctly.
