@@ -29,10 +29,19 @@ run_asan() {
   # The preset leaves the command-line tools out, so their suite (label "tools") is skipped.
   # shellcheck disable=SC2046
   cmake --build build-asan --parallel "$jobs" --target ORVEX_Sentrylume $(test_targets build-asan | grep -vx test_tools)
-  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1" \
-  LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0" \
-  UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 1500 -LE '^(soak|tools)$' -E '_NOT_BUILT$'
+  local asan="abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+  # The instance-churn test ends its threads' GL contexts, and with them the driver, before the
+  # process exits: the LLVM JIT blocks llvmpipe leaves behind (suppressed as libLLVM everywhere
+  # else) then have no module to match a suppression. Its memory accesses are still checked here,
+  # and its threads under TSan below; leak checking covers the instance life cycle in the soak.
+  local churn='HostThreads\.RenderingWhileAnotherThreadCreatesAndDestroysInstances'
+  export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  ASAN_OPTIONS="detect_leaks=1:$asan" \
+    ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 1500 -LE '^(soak|tools)$' \
+      -E "(_NOT_BUILT\$|^$churn\$)"
+  ASAN_OPTIONS="detect_leaks=0:$asan" \
+    ctest --test-dir build-asan --output-on-failure --timeout 1500 -R "^$churn\$"
 }
 
 run_tsan() {

@@ -91,6 +91,8 @@ class SteadyLooks : public SteadyAllocation, public ::testing::TestWithParam<std
 
 TEST_P(SteadyLooks, AllocateNothingOnceWarm) {
     ASSERT_NO_FATAL_FAILURE(open());
+    // A skip inside open() ends only open() itself.
+    if (::testing::Test::IsSkipped()) return;
     bool warm = false;
     for (int look : GetParam()) {
         ASSERT_TRUE(testfx::selectLook(rig_.host(), rig_.instance(), look));
@@ -120,6 +122,8 @@ class SteadyLabelModes : public SteadyAllocation, public ::testing::TestWithPara
 
 TEST_P(SteadyLabelModes, MovingSimulatedTargetsWithTheDensestHudAllocateNothing) {
     ASSERT_NO_FATAL_FAILURE(open());
+    // A skip inside open() ends only open() itself.
+    if (::testing::Test::IsSkipped()) return;
     const ffglhost::FfglHost& host = rig_.host();
     ASSERT_TRUE(host.setOption(rig_.instance(), "Detect", "Simulated"));
     ASSERT_TRUE(host.setFloat(rig_.instance(), std::string("Max Targets"), 48.0f));
