@@ -30,11 +30,11 @@ run_asan() {
   # shellcheck disable=SC2046
   cmake --build build-asan --parallel "$jobs" --target ORVEX_Sentrylume $(test_targets build-asan | grep -vx test_tools)
   local asan="abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
-  # The instance-churn test ends its threads' GL contexts, and with them the driver, before the
-  # process exits: the LLVM JIT blocks llvmpipe leaves behind (suppressed as libLLVM everywhere
-  # else) then have no module to match a suppression. Its memory accesses are still checked here,
-  # and its threads under TSan below; leak checking covers the instance life cycle in the soak.
-  local churn='HostThreads\.RenderingWhileAnotherThreadCreatesAndDestroysInstances'
+  # The host-thread tests end their threads' GL contexts, and with them the driver, before the
+  # process exits: the LLVM blocks llvmpipe leaves behind (suppressed as libLLVM everywhere else)
+  # then have no module to match a suppression. Their memory accesses are still checked here,
+  # and their threads under TSan below; leak checking covers the instance life cycle in the soak.
+  local churn='HostThreads\..*'
   export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   ASAN_OPTIONS="detect_leaks=1:$asan" \
