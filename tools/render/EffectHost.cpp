@@ -89,25 +89,32 @@ ffglhost::InputTexture InputTexture::describe() const {
     return t;
 }
 
-bool EffectInstance::create(EffectHost& host, int width, int height, std::string& error) {
-    host_ = &host.host();
-    width_ = width;
-    height_ = height;
-    glGenTextures(1, &colour_);
-    glBindTexture(GL_TEXTURE_2D, colour_);
+bool makeOutputTarget(int width, int height, GLuint& texture, GLuint& fbo, std::string& error) {
+    if (!texture) glGenTextures(1, &texture);
+    if (!fbo) glGenFramebuffers(1, &fbo);
+    glBindTexture(GL_TEXTURE_2D, texture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindTexture(GL_TEXTURE_2D, 0);
-    glGenFramebuffers(1, &fbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
-        error = "cannot make a " + std::to_string(width) + "x" + std::to_string(height) + " framebuffer";
-        return false;
-    }
+    if (status == GL_FRAMEBUFFER_COMPLETE) return true;
+    error = "cannot make a " + std::to_string(width) + "x" + std::to_string(height) + " framebuffer";
+    return false;
+}
+
+bool EffectInstance::create(EffectHost& host, int width, int height, std::string& error) {
+    host_ = &host.host();
+    width_ = width;
+    height_ = height;
+    if (!makeOutputTarget(width, height, colour_, fbo_, error)) return false;
     instance_ = host_->instantiate(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
     if (!instance_) {
         error = "the effect refused to instantiate";

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gl/GL.h"
 #include "tools/host/FfglHost.h"
 #include "tools/render/ParamCatalog.h"
 #include "tools/render/RgbaImage.h"
@@ -42,6 +43,11 @@ private:
     unsigned texture_ = 0;
     int width_ = 0, height_ = 0;
 };
+
+// Makes (or remakes at a new size) the RGBA8 texture and framebuffer that stand in for a host's
+// output, cleared to transparent; names that are 0 are created. Linear and clamped, so the
+// picture can also be drawn. False with error when the framebuffer is incomplete.
+bool makeOutputTarget(int width, int height, GLuint& texture, GLuint& fbo, std::string& error);
 
 class EffectInstance {
 public:

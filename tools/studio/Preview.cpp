@@ -1,6 +1,7 @@
 #include "tools/studio/Preview.h"
 
 #include "gl/GL.h"
+#include "tools/render/EffectHost.h"
 
 namespace studio {
 
@@ -41,26 +42,8 @@ void Preview::unload() {
 bool Preview::resize(int width, int height, std::string& error) {
     if (instance_) host_.deinstantiate(instance_);
     instance_ = nullptr;
-    if (!fbo_) glGenFramebuffers(1, &fbo_);
-    if (!colour_) glGenTextures(1, &colour_);
-    glBindTexture(GL_TEXTURE_2D, colour_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
-    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     width_ = height_ = 0;
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
-        error = "cannot make a " + std::to_string(width) + "x" + std::to_string(height) + " framebuffer";
-        return false;
-    }
+    if (!render::makeOutputTarget(width, height, colour_, fbo_, error)) return false;
     instance_ = host_.instantiate(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
     if (!instance_) {
         error = "the effect refused to instantiate at " + std::to_string(width) + "x" + std::to_string(height);
