@@ -51,6 +51,26 @@ bool xAdvance(const Reader& r, std::size_t record, std::uint16_t format, int& un
     return true;
 }
 
+// Coverage format 2 and class definition format 2 share one layout: sorted records of start
+// glyph, end glyph and a 16-bit value. Finds the record whose range holds the glyph.
+bool findRange(const Reader& r, std::size_t records, std::uint16_t count, std::uint16_t glyph, std::uint16_t& start,
+               std::uint16_t& value) {
+    if (!r.inside(records, std::size_t(count) * 6)) return false;
+    long lo = 0, hi = long(count) - 1;
+    while (lo <= hi) {
+        const long mid = (lo + hi) / 2;
+        const std::size_t range = records + std::size_t(mid) * 6;
+        std::uint16_t end = 0;
+        r.u16(range, start);
+        r.u16(range + 2, end);
+        r.u16(range + 4, value);
+        if (glyph < start) hi = mid - 1;
+        else if (glyph > end) lo = mid + 1;
+        else return true;
+    }
+    return false;
+}
+
 // Coverage index of a glyph, -1 when not covered or unreadable.
 long coverageIndex(const Reader& r, std::size_t table, std::uint16_t glyph) {
     std::uint16_t format = 0, count = 0;
@@ -68,21 +88,8 @@ long coverageIndex(const Reader& r, std::size_t table, std::uint16_t glyph) {
         }
         return -1;
     }
-    if (format == 2) {
-        if (!r.inside(table + 4, std::size_t(count) * 6)) return -1;
-        long lo = 0, hi = long(count) - 1;
-        while (lo <= hi) {
-            const long mid = (lo + hi) / 2;
-            const std::size_t range = table + 4 + std::size_t(mid) * 6;
-            std::uint16_t start = 0, end = 0, startIndex = 0;
-            r.u16(range, start);
-            r.u16(range + 2, end);
-            r.u16(range + 4, startIndex);
-            if (glyph < start) hi = mid - 1;
-            else if (glyph > end) lo = mid + 1;
-            else return long(startIndex) + (glyph - start);
-        }
-    }
+    std::uint16_t start = 0, startIndex = 0;
+    if (format == 2 && findRange(r, table + 4, count, glyph, start, startIndex)) return long(startIndex) + (glyph - start);
     return -1;
 }
 
@@ -96,22 +103,8 @@ std::uint16_t glyphClass(const Reader& r, std::size_t table, std::uint16_t glyph
         if (glyph < first || glyph - first >= count) return 0;
         return r.u16(table + 6 + std::size_t(glyph - first) * 2, value) ? value : 0;
     }
-    if (format == 2) {
-        std::uint16_t count = 0;
-        if (!r.u16(table + 2, count) || !r.inside(table + 4, std::size_t(count) * 6)) return 0;
-        long lo = 0, hi = long(count) - 1;
-        while (lo <= hi) {
-            const long mid = (lo + hi) / 2;
-            const std::size_t range = table + 4 + std::size_t(mid) * 6;
-            std::uint16_t start = 0, end = 0, value = 0;
-            r.u16(range, start);
-            r.u16(range + 2, end);
-            r.u16(range + 4, value);
-            if (glyph < start) hi = mid - 1;
-            else if (glyph > end) lo = mid + 1;
-            else return value;
-        }
-    }
+    std::uint16_t count = 0, start = 0, value = 0;
+    if (format == 2 && r.u16(table + 2, count) && findRange(r, table + 4, count, glyph, start, value)) return value;
     return 0;
 }
 
