@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "gl/Draw2D.h"
-#include "tests/support/HeadlessGL.h"
+#include "tools/headless/HeadlessGL.h"
 
 namespace {
 

@@ -35,7 +35,7 @@
 #include "tests/perf/FullHud.h"
 #include "tests/perf/MovingScene.h"
 #include "tests/support/EffectOptions.h"
-#include "tests/support/HeadlessGL.h"
+#include "tools/headless/HeadlessGL.h"
 #include "tools/host/FfglHost.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "fx/text/TextAtlas.h"
-#include "fx/text/Utf8.h"
+#include "text/TextAtlas.h"
+#include "text/Utf8.h"
 #include "gl/Draw2D.h"
 #include "hud/HudOverlay.h"
 #include "vision/Target.h"
@@ -19,7 +19,7 @@
 namespace {
 
 struct Fixture {
-    fx::TextAtlas atlas;
+    TextAtlas atlas;
     std::vector<Target> targets;
     std::vector<TrackPoint> points;
 
@@ -27,7 +27,7 @@ struct Fixture {
     {
         atlas.createWithoutGL(1024);
         atlas.selectFaces();
-        const std::u32string warm = fx::decodeUtf8(std::string(fx::kPrewarmCharacters) + "abcdefghijklmnopqrstuvwxyz");
+        const std::u32string warm = decodeUtf8(std::string(kPrewarmCharacters) + "abcdefghijklmnopqrstuvwxyz");
         atlas.prewarm(atlas.regularFace, warm);
         atlas.prewarm(atlas.boldFace, warm);
         for (int i = 0; i < 2000 && (atlas.update(), atlas.pendingGlyphs() > 0); ++i)

@@ -6,7 +6,7 @@
 #include "looks/CompositePass.h"
 #include "looks/InkPass.h"
 #include "looks/LookPreset.h"
-#include "tests/support/HeadlessGL.h"
+#include "tools/headless/HeadlessGL.h"
 
 namespace {
 

@@ -9,29 +9,29 @@
 #include <cstdio>
 #include <vector>
 
-#include "fx/text/EmbeddedFaces.h"
-#include "fx/text/SdfGlyph.h"
+#include "text/EmbeddedFaces.h"
+#include "text/SdfGlyph.h"
 
 namespace {
 
 struct GlyphRef {
-    const fx::FontFace* face;
+    const FontFace* face;
     int glyph;
 };
 
-const std::vector<fx::FontFace>& faces() {
-    static const std::vector<fx::FontFace> list = fx::loadEmbeddedFaces();
+const std::vector<FontFace>& faces() {
+    static const std::vector<FontFace> list = loadEmbeddedFaces();
     return list;
 }
 
 std::vector<GlyphRef> printableAscii() {
     std::vector<GlyphRef> glyphs;
-    for (const fx::FontFace& face : faces())
+    for (const FontFace& face : faces())
         for (char32_t c = 0x21; c < 0x7F; ++c) glyphs.push_back({&face, face.glyphIndex(c)});
     return glyphs;
 }
 
-void renderOurs(fx::SdfGlyphRenderer& renderer, fx::GlyphBitmap& out, const GlyphRef& g) {
+void renderOurs(SdfGlyphRenderer& renderer, GlyphBitmap& out, const GlyphRef& g) {
     renderer.render(*g.face, g.glyph, out);
     benchmark::DoNotOptimize(out.pixels.data());
 }
@@ -46,8 +46,8 @@ void renderStb(const GlyphRef& g) {
 
 void BM_SdfOurs(benchmark::State& state) {
     const std::vector<GlyphRef> glyphs = printableAscii();
-    fx::SdfGlyphRenderer renderer;
-    fx::GlyphBitmap out;
+    SdfGlyphRenderer renderer;
+    GlyphBitmap out;
     std::size_t i = 0;
     for (auto _ : state) renderOurs(renderer, out, glyphs[i++ % glyphs.size()]);
     state.SetLabel("one glyph, cycling printable ASCII of both faces");
@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     const std::vector<GlyphRef> glyphs = printableAscii();
-    fx::SdfGlyphRenderer renderer;
-    fx::GlyphBitmap out;
+    SdfGlyphRenderer renderer;
+    GlyphBitmap out;
     const double ours = medianMicroseconds(glyphs, [&](const GlyphRef& g) { renderOurs(renderer, out, g); });
     const double stb = medianMicroseconds(glyphs, [](const GlyphRef& g) { renderStb(g); });
     std::printf("SDF per glyph, median over %zu glyphs (printable ASCII, both faces):\n", glyphs.size());

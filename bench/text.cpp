@@ -9,14 +9,14 @@
 #include <thread>
 #include <vector>
 
-#include "fx/text/TextLayout.h"
-#include "fx/text/Utf8.h"
+#include "text/TextLayout.h"
+#include "text/Utf8.h"
 
 namespace {
 
 std::vector<std::u32string> statusLines() {
-    return {fx::decodeUtf8("ORVEX SENTRYLUME  //  CYBER HUD"), fx::decodeUtf8("DETECT AUTO > MOTION  THR 0.45"),
-            fx::decodeUtf8("TARGETS 12  POINTS 240  LINKS 18"), fx::decodeUtf8("BPM 128.0  BAR 3.2  FPS 60")};
+    return {decodeUtf8("ORVEX SENTRYLUME  //  CYBER HUD"), decodeUtf8("DETECT AUTO > MOTION  THR 0.45"),
+            decodeUtf8("TARGETS 12  POINTS 240  LINKS 18"), decodeUtf8("BPM 128.0  BAR 3.2  FPS 60")};
 }
 
 std::vector<std::u32string> labels(int n) {
@@ -24,14 +24,14 @@ std::vector<std::u32string> labels(int n) {
     for (int i = 0; i < n; ++i) {
         char text[32];
         std::snprintf(text, sizeof text, "ID %02d  %d%%", i, 40 + (i * 7) % 60);
-        out.push_back(fx::decodeUtf8(text));
+        out.push_back(decodeUtf8(text));
     }
     return out;
 }
 
 // An atlas holding every glyph the texts use.
-fx::TextAtlas& warmAtlas(const std::vector<std::u32string>& texts) {
-    static fx::TextAtlas atlas;
+TextAtlas& warmAtlas(const std::vector<std::u32string>& texts) {
+    static TextAtlas atlas;
     if (!atlas.hasStorage()) atlas.createWithoutGL(1024);
     for (int face = 0; face < 2; ++face)
         for (const std::u32string& t : texts) atlas.prewarm(face, t);
@@ -45,11 +45,11 @@ fx::TextAtlas& warmAtlas(const std::vector<std::u32string>& texts) {
 
 void BM_LayoutStatusLines(benchmark::State& state) {
     const std::vector<std::u32string> lines = statusLines();
-    fx::TextAtlas& atlas = warmAtlas(lines);
-    fx::TextLayout layout;
+    TextAtlas& atlas = warmAtlas(lines);
+    TextLayout layout;
     for (auto _ : state) {
         for (const std::u32string& line : lines) {
-            fx::layoutText(atlas, 1, line, 18.0f, 0.02f, 1.0f, layout);
+            layoutText(atlas, 1, line, 18.0f, 0.02f, 1.0f, layout);
             benchmark::DoNotOptimize(layout.quads.data());
         }
     }
@@ -59,17 +59,17 @@ BENCHMARK(BM_LayoutStatusLines)->Unit(benchmark::kMicrosecond);
 
 void BM_LayoutLabels(benchmark::State& state) {
     const std::vector<std::u32string> texts = labels(int(state.range(0)));
-    fx::TextAtlas& atlas = warmAtlas(texts);
-    fx::TextLayout layout;
-    std::vector<fx::GlyphQuad> gathered;
+    TextAtlas& atlas = warmAtlas(texts);
+    TextLayout layout;
+    std::vector<GlyphQuad> gathered;
     for (auto _ : state) {
         gathered.clear();
         float y = 0.0f;
         for (const std::u32string& t : texts) {
-            fx::layoutText(atlas, 0, t, 14.0f, 0.02f, 1.0f, layout);
+            layoutText(atlas, 0, t, 14.0f, 0.02f, 1.0f, layout);
             const std::size_t first = gathered.size();
             gathered.insert(gathered.end(), layout.quads.begin(), layout.quads.end());
-            fx::offsetQuads(gathered, first, 100.0f, y);
+            offsetQuads(gathered, first, 100.0f, y);
             y += 20.0f;
         }
         benchmark::DoNotOptimize(gathered.data());

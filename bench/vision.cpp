@@ -9,7 +9,7 @@
 
 #include "vision/ComponentLabeller.h"
 #include "vision/DetectionChain.h"
-#include "vision/Hash01.h"
+#include "core/Hash01.h"
 
 #if defined(SENTRYLUME_HAVE_OPENCV)
 #include <opencv2/core.hpp>

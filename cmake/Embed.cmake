@@ -43,5 +43,5 @@ const char* text(const char* name) {
 ")
   configure_file(${index_cpp}.in ${index_cpp} COPYONLY)
   add_library(${target} STATIC ${gen_sources} ${index_cpp})
-  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC sl_embedded)
 endfunction()

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "ffgl/GLLoader.h"
-#include "fx/Log.h"
+#include "core/Log.h"
 #include "gl/GlState.h"
 #include "gl/ShaderProgram.h"
 
@@ -65,7 +65,7 @@ FFResult FxPlugin::InitGL(const FFGLViewportStruct* viewport) {
     ensureVertexArray(vao_);
     glReady_ = true;
     glFailed_ = !createGLResources();
-    if (glFailed_) logMessage("ORVEX %s: GL init failed - output stays clear", descriptor_.name ? descriptor_.name : "");
+    if (glFailed_) core::logMessage("ORVEX %s: GL init failed - output stays clear", descriptor_.name ? descriptor_.name : "");
     resetGLState(saved.framebuffer, saved.viewport);
     return FF_SUCCESS;
 }

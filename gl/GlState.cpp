@@ -1,6 +1,6 @@
 #include "gl/GlState.h"
 
-#include "fx/Log.h"
+#include "core/Log.h"
 
 void setPremultipliedBlend(bool on) {
     if (on) {
@@ -43,7 +43,7 @@ void deleteVertexArray(GLuint& name) {
 bool checkGLError(const char* label) {
     GLenum error = glGetError();
     if (error == GL_NO_ERROR) return true;
-    fx::logMessage("ORVEX GL error 0x%x at %s", static_cast<unsigned>(error), label ? label : "");
+    core::logMessage("ORVEX GL error 0x%x at %s", static_cast<unsigned>(error), label ? label : "");
     discardGLErrors();
     return false;
 }

@@ -1,6 +1,6 @@
 #include "gl/RenderTarget.h"
 
-#include "fx/Log.h"
+#include "core/Log.h"
 
 bool RenderTarget::ensure(int w, int h, GLenum internalFormat, GLenum filter, GLenum wrap) {
     const bool changed = color.ensure(w, h, internalFormat, filter, wrap);
@@ -17,7 +17,7 @@ bool RenderTarget::ensure(int w, int h, GLenum internalFormat, GLenum filter, GL
         glClear(GL_COLOR_BUFFER_BIT);
         return true;
     }
-    fx::logMessage("ORVEX fbo incomplete 0x%x (%dx%d fmt 0x%x)", static_cast<unsigned>(status), color.width,
+    core::logMessage("ORVEX fbo incomplete 0x%x (%dx%d fmt 0x%x)", static_cast<unsigned>(status), color.width,
                    color.height, static_cast<unsigned>(color.format));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     release();

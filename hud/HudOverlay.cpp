@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "fx/text/TextRenderer.h"
+#include "text/TextRenderer.h"
 #include "gl/Draw2D.h"
 #include "hud/HudColor.h"
 #include "hud/LabelText.h"
@@ -27,10 +27,10 @@ void assignAscii(std::u32string& out, const std::string& ascii)
 
 }  // namespace
 
-fx::TextStyle labelTextStyle(const HudSettings& s)
+TextStyle labelTextStyle(const HudSettings& s)
 {
     // Fully opaque text: only the plate fades with the target.
-    fx::TextStyle style;
+    TextStyle style;
     style.fill = {s.colors.labelText.r, s.colors.labelText.g, s.colors.labelText.b, 1.0f};
     style.fill2 = style.fill;
     style.gradient[0] = 0.0f;
@@ -38,9 +38,9 @@ fx::TextStyle labelTextStyle(const HudSettings& s)
     return style;
 }
 
-fx::TextStyle statusTextStyle(const HudSettings& s)
+TextStyle statusTextStyle(const HudSettings& s)
 {
-    fx::TextStyle style;
+    TextStyle style;
     style.fill = {s.colors.hud.r, s.colors.hud.g, s.colors.hud.b, 1.0f};
     style.fill2 = style.fill;
     // A hard drop shadow one HUD pixel down and right keeps the text legible over bright video.
@@ -138,7 +138,7 @@ void HudOverlay::layoutLabels(Draw2D& draw, const HudTextTools& text, float fram
         float th = 0.0f;
         const std::size_t first = labelQuads_.size();
         if (text.atlas) {
-            fx::layoutText(*text.atlas, text.atlas->regularFace, r.text, g, kTracking, kLineSpacing, layout_);
+            layoutText(*text.atlas, text.atlas->regularFace, r.text, g, kTracking, kLineSpacing, layout_);
             tw = layout_.width;
             th = layout_.height;
             labelQuads_.insert(labelQuads_.end(), layout_.quads.begin(), layout_.quads.end());
@@ -147,20 +147,20 @@ void HudOverlay::layoutLabels(Draw2D& draw, const HudTextTools& text, float fram
         keepPlateInside(r, frameWidth);
         // Left margin 0.35 g; the text centred vertically on the plate.
         if (text.atlas)
-            fx::offsetQuads(labelQuads_, first, r.x + 0.35f * g, r.y + (r.height - th) / 2.0f);
+            offsetQuads(labelQuads_, first, r.x + 0.35f * g, r.y + (r.height - th) / 2.0f);
         draw.fillRect(r.x, r.y, r.x + r.width, r.y + r.height, rgba(settings_.colors.labelBack, 0.92f * r.alpha));
     }
 }
 
-void HudOverlay::appendStatusLine(fx::TextAtlas& atlas, const std::u32string& line, float x, float y,
+void HudOverlay::appendStatusLine(TextAtlas& atlas, const std::u32string& line, float x, float y,
                                   bool rightAlign, float rightEdge)
 {
-    fx::layoutText(atlas, atlas.boldFace, line, statusPx_, kTracking, kLineSpacing, layout_);
+    layoutText(atlas, atlas.boldFace, line, statusPx_, kTracking, kLineSpacing, layout_);
     if (rightAlign)
         x = rightEdge - layout_.width;
     const std::size_t first = hudQuads_.size();
     hudQuads_.insert(hudQuads_.end(), layout_.quads.begin(), layout_.quads.end());
-    fx::offsetQuads(hudQuads_, first, x, y);
+    offsetQuads(hudQuads_, first, x, y);
 }
 
 void HudOverlay::recordStatusText(const HudFrame& frame, const HudTextTools& text)
@@ -202,14 +202,14 @@ void HudOverlay::build(const HudFrameInput& input, const HudFrame& frame, const 
     draw.flush(opacity);
 
     if (text.renderer && text.atlas && !labelQuads_.empty())
-        fx::drawText(*text.renderer, *text.atlas, labelQuads_, labelPx_, labelTextStyle(s), frame.width, frame.height,
+        drawText(*text.renderer, *text.atlas, labelQuads_, labelPx_, labelTextStyle(s), frame.width, frame.height,
                      opacity);
 
     if (!s.hudText)
         return;
     recordStatusText(frame, text);
     if (text.renderer && text.atlas && !hudQuads_.empty())
-        fx::drawText(*text.renderer, *text.atlas, hudQuads_, statusPx_, statusTextStyle(s), frame.width, frame.height,
+        drawText(*text.renderer, *text.atlas, hudQuads_, statusPx_, statusTextStyle(s), frame.width, frame.height,
                      opacity);
     recordFrameMarks(frame, draw);
     draw.flush(opacity);

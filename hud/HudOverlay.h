@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "fx/text/TextLayout.h"
-#include "fx/text/TextStyle.h"
+#include "text/TextLayout.h"
+#include "text/TextStyle.h"
 #include "hud/HudChrome.h"
 #include "hud/HudFrameInput.h"
 #include "hud/HudParams.h"
@@ -21,22 +21,20 @@
 #include "hud/TrailHistory.h"
 
 class Draw2D;
-namespace fx {
 class TextRenderer;
-}
 
 // The text side the HUD borrows from its owner; labels use the atlas's regular face, status text
 // its bold face. A null atlas skips layout (no quads; plates sized by their margins only); a null
 // renderer skips the text draws.
 struct HudTextTools {
-    fx::TextAtlas* atlas = nullptr;
-    fx::TextRenderer* renderer = nullptr;
+    TextAtlas* atlas = nullptr;
+    TextRenderer* renderer = nullptr;
 };
 
 // The two text looks of the HUD: opaque label text in labelTextColor, and status text in hudColor
 // with a hard drop shadow (and a glow when the look glows).
-fx::TextStyle labelTextStyle(const HudSettings& s);
-fx::TextStyle statusTextStyle(const HudSettings& s);
+TextStyle labelTextStyle(const HudSettings& s);
+TextStyle statusTextStyle(const HudSettings& s);
 
 class HudOverlay {
 public:
@@ -62,8 +60,8 @@ public:
     void recordFrameMarks(const HudFrame& frame, Draw2D& draw);
 
     const HudSettings& settings() const { return settings_; }
-    const std::vector<fx::GlyphQuad>& labelQuads() const { return labelQuads_; }
-    const std::vector<fx::GlyphQuad>& hudQuads() const { return hudQuads_; }
+    const std::vector<GlyphQuad>& labelQuads() const { return labelQuads_; }
+    const std::vector<GlyphQuad>& hudQuads() const { return hudQuads_; }
     std::size_t labelCount() const { return labelCount_; }
     const LabelRecord& label(std::size_t i) const { return labels_[i]; }
     const TrailHistory& trails() const { return trailHistory_; }
@@ -76,14 +74,14 @@ private:
     void recordTargets(const HudFrame& frame, Draw2D& draw);
     void layoutLabels(Draw2D& draw, const HudTextTools& text, float frameWidth);
     // Lays out one status line in the bold face at (x, y), or right-aligned to rightEdge.
-    void appendStatusLine(fx::TextAtlas& atlas, const std::u32string& line, float x, float y, bool rightAlign,
+    void appendStatusLine(TextAtlas& atlas, const std::u32string& line, float x, float y, bool rightAlign,
                           float rightEdge);
 
     HudSettings settings_;
     TrailHistory trailHistory_;
     std::vector<std::u32string> labelWords_;
-    std::vector<fx::GlyphQuad> labelQuads_;
-    std::vector<fx::GlyphQuad> hudQuads_;
+    std::vector<GlyphQuad> labelQuads_;
+    std::vector<GlyphQuad> hudQuads_;
     // Records are reused frame to frame so their strings keep their capacity; labelCount_ says
     // how many are live this frame.
     std::vector<LabelRecord> labels_;
@@ -91,7 +89,7 @@ private:
     LinkScratch linkScratch_;
     StatusLines status_;
     std::u32string lineText_;
-    fx::TextLayout layout_;  // scratch layout reused by every string
+    TextLayout layout_;  // scratch layout reused by every string
     float labelPx_ = 13.0f;
     float statusPx_ = 15.0f;
 };

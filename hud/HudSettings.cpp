@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "fx/FxPlugin.h"
-#include "looks/CountLimits.h"
+#include "core/CountLimits.h"
 
 namespace {
 

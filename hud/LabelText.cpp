@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "fx/text/ComposeMarks.h"
-#include "fx/text/Utf8.h"
+#include "text/ComposeMarks.h"
+#include "text/Utf8.h"
 #include "hud/HudSettings.h"
-#include "vision/Hash01.h"
+#include "core/Hash01.h"
 #include "vision/Target.h"
 
 namespace {
@@ -89,7 +89,7 @@ void parseLabelWords(const std::string& utf8, std::vector<std::u32string>& words
         while (b > a && static_cast<unsigned char>(utf8[b - 1]) <= 32)
             --b;
         if (b > a)
-            words.push_back(fx::composeMarks(fx::decodeUtf8(utf8.data() + a, b - a)));
+            words.push_back(composeMarks(decodeUtf8(utf8.data() + a, b - a)));
         if (comma == std::string::npos)
             break;
         start = comma + 1;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "hud/HudSettings.h"
-#include "vision/Hash01.h"
+#include "core/Hash01.h"
 #include "vision/Target.h"
 
 namespace {

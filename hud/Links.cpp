@@ -6,7 +6,7 @@
 #include "gl/Draw2D.h"
 #include "hud/HudColor.h"
 #include "hud/LinkPath.h"
-#include "vision/Hash01.h"
+#include "core/Hash01.h"
 #include "vision/Target.h"
 
 void drawLinks(Draw2D& draw, const Target* t, std::size_t count, const HudSettings& s, int width, int height,

@@ -5,7 +5,7 @@
 
 #include "gl/Draw2D.h"
 #include "hud/HudColor.h"
-#include "vision/Hash01.h"
+#include "core/Hash01.h"
 #include "vision/Target.h"
 
 std::uint32_t beatCounter(double beatCount)

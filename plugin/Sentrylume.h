@@ -2,8 +2,8 @@
 // parameter set and the per-instance components; the passes live in their own subsystems.
 #pragma once
 #include "fx/FxPlugin.h"
-#include "fx/text/TextAtlas.h"
-#include "fx/text/TextRenderer.h"
+#include "text/TextAtlas.h"
+#include "text/TextRenderer.h"
 #include "gl/Draw2D.h"
 #include "hud/HudOverlay.h"
 #include "hud/RegistryHudParams.h"
@@ -80,7 +80,7 @@ public:
     // Read-only views of the passes for tests.
     const InkPass& inkPass() const { return ink_; }
     const VisionSystem& vision() const { return vision_; }
-    const fx::TextAtlas& textAtlas() const { return atlas_; }
+    const TextAtlas& textAtlas() const { return atlas_; }
     const HudOverlay& hud() const { return hud_; }
 
 protected:
@@ -102,8 +102,8 @@ private:
     InkPass ink_;
     VisionSystem vision_;
     Draw2D draw2d_;
-    fx::TextRenderer text_;
-    fx::TextAtlas atlas_;
+    TextRenderer text_;
+    TextAtlas atlas_;
     HudOverlay hud_;
     RegistryHudParams hudParams_{params()};
     const char* compositeBodyOverride_ = nullptr;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "looks/CountLimits.h"
+#include "core/CountLimits.h"
 #include "plugin/Sentrylume.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // GL setup and teardown of the effect. Everything here runs with the host's context current.
-#include "fx/text/Utf8.h"
+#include "text/Utf8.h"
 #include "plugin/Sentrylume.h"
 
 namespace {
@@ -20,7 +20,7 @@ bool Sentrylume::createGLResources() {
     ok = atlas_.create(kAtlasSize) && ok;
     // A missing face never fails setup: medium falls back to face 0, bold to medium.
     atlas_.selectFaces();
-    const std::u32string warmUp = fx::decodeUtf8(kWarmUpText);
+    const std::u32string warmUp = decodeUtf8(kWarmUpText);
     atlas_.prewarm(atlas_.regularFace, warmUp);
     atlas_.prewarm(atlas_.boldFace, warmUp);
     return ok;

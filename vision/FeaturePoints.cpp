@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "vision/Hash01.h"
+#include "core/Hash01.h"
 #include "vision/TargetTracker.h"
 
 namespace {

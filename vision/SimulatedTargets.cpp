@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "vision/Hash01.h"
+#include "core/Hash01.h"
 
 namespace {
 

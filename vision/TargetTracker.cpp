@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "vision/Hash01.h"
+#include "core/Hash01.h"
 
 float visionTimeStep(float dt) {
     if (!(dt > 0.0f)) return 0.0f;

@@ -9,7 +9,7 @@
 #include "fx/FxPlugin.h"
 #include "gl/ShaderProgram.h"
 #include "tests/plugin/GlStateCheck.h"
-#include "tests/support/HeadlessGL.h"
+#include "tools/headless/HeadlessGL.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ffgl/HostLog.h"
-#include "fx/Log.h"
+#include "core/Log.h"
 
 namespace {
 
@@ -21,28 +21,28 @@ struct LogCapture : ::testing::Test {
 };
 
 TEST_F(LogCapture, FormatsOneLinePerMessage) {
-    fx::logMessage("ORVEX GL error 0x%x at %s", 0x502u, "vision init");
+    core::logMessage("ORVEX GL error 0x%x at %s", 0x502u, "vision init");
     ASSERT_EQ(gMessages.size(), 1u);
     EXPECT_EQ(gMessages[0], "ORVEX GL error 0x502 at vision init");
 }
 
 TEST_F(LogCapture, LongMessagesAreCutTo1023Characters) {
     std::string longText(5000, 'y');
-    fx::logMessage("ORVEX %s", longText.c_str());
+    core::logMessage("ORVEX %s", longText.c_str());
     ASSERT_EQ(gMessages.size(), 1u);
     EXPECT_EQ(gMessages[0].size(), 1023u);
     EXPECT_EQ(gMessages[0].substr(0, 7), "ORVEX y");
 }
 
 TEST_F(LogCapture, HostTextIsNeverAFormat) {
-    fx::logMessage("ORVEX font '%s' failed to load", "%s%n%x");
+    core::logMessage("ORVEX font '%s' failed to load", "%s%n%x");
     ASSERT_EQ(gMessages.size(), 1u);
     EXPECT_EQ(gMessages[0], "ORVEX font '%s%n%x' failed to load");
 }
 
 TEST_F(LogCapture, NullCallbackSilences) {
     SetLogCallback(nullptr);
-    fx::logMessage("ORVEX text atlas full, resetting");
+    core::logMessage("ORVEX text atlas full, resetting");
     EXPECT_TRUE(gMessages.empty());
 }
 

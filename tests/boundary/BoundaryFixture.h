@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/BuiltPlugin.h"
-#include "tests/support/HeadlessGL.h"
+#include "tools/headless/HeadlessGL.h"
 #include "tools/host/FfglHost.h"
 
 namespace boundary {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gl/Draw2D.h"
-#include "tests/support/HeadlessGL.h"
+#include "tools/headless/HeadlessGL.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "ffgl/FFGL.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/FuzzInput.h"
-#include "tests/support/HeadlessGL.h"
+#include "tools/headless/HeadlessGL.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "fx/text/ComposeMarks.h"
-#include "fx/text/Utf8.h"
+#include "text/ComposeMarks.h"
+#include "text/Utf8.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 namespace {
@@ -42,7 +42,7 @@ std::string encodeUtf8(const std::u32string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const char* bytes = reinterpret_cast<const char*>(data);
-    std::u32string decoded = fx::decodeUtf8(bytes, size);
+    std::u32string decoded = decodeUtf8(bytes, size);
     check(decoded.size() <= size, "at most one code point per byte");
     bool replaced = false;
     for (char32_t c : decoded) {
@@ -51,11 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::string reencoded = encodeUtf8(decoded);
     if (!replaced) check(reencoded == std::string(bytes, size), "accepted input re-encodes to itself");
-    check(fx::decodeUtf8(reencoded) == decoded, "decode(encode(x)) == x");
+    check(decodeUtf8(reencoded) == decoded, "decode(encode(x)) == x");
 
-    std::u32string composed = fx::composeMarks(decoded);
+    std::u32string composed = composeMarks(decoded);
     check(composed.size() <= decoded.size(), "composition never grows the text");
     for (char32_t c : composed) check(isScalar(c), "composition yields scalar values only");
-    check(fx::composeMarks(composed) == composed, "composition is idempotent");
+    check(composeMarks(composed) == composed, "composition is idempotent");
     return 0;
 }

@@ -15,7 +15,7 @@
 #include "gl/GL.h"
 #include "plugin/Sentrylume.h"
 #include "tests/support/EffectOptions.h"
-#include "tests/support/HeadlessGL.h"
+#include "tools/headless/HeadlessGL.h"
 #include "tools/host/FfglHost.h"
 
 namespace goldenrig {
@@ -138,7 +138,7 @@ private:
     // Packs what the worker finished until nothing asked for is missing. The sleep only paces
     // the loop; the deadline is for a worker that hangs.
     bool settleGlyphs() {
-        auto& atlas = const_cast<fx::TextAtlas&>(effect_->textAtlas());
+        auto& atlas = const_cast<TextAtlas&>(effect_->textAtlas());
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         for (;;) {
             atlas.update();

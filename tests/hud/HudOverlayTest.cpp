@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "HudTestSupport.h"
-#include "fx/text/TextAtlas.h"
-#include "fx/text/Utf8.h"
+#include "text/TextAtlas.h"
+#include "text/Utf8.h"
 #include "hud/HudOverlay.h"
 
 using hudtest::countType;
@@ -233,13 +233,13 @@ TEST(HudOverlay, FrameMarksBatchIsSeparate)
 namespace {
 
 // A CPU-only atlas with the effect's faces and every glyph the tests print already rendered.
-fx::TextAtlas& warmAtlas()
+TextAtlas& warmAtlas()
 {
-    static fx::TextAtlas* atlas = [] {
-        auto* a = new fx::TextAtlas();
+    static TextAtlas* atlas = [] {
+        auto* a = new TextAtlas();
         a->createWithoutGL(1024);
         a->selectFaces();
-        const std::u32string warm = fx::decodeUtf8(std::string(fx::kPrewarmCharacters) + "abcdefghijklmnopqrstuvwxyz");
+        const std::u32string warm = decodeUtf8(std::string(kPrewarmCharacters) + "abcdefghijklmnopqrstuvwxyz");
         a->prewarm(a->regularFace, warm);
         a->prewarm(a->boldFace, warm);
         for (int i = 0; i < 4000 && (a->update(), a->pendingGlyphs() > 0); ++i)
@@ -253,7 +253,7 @@ fx::TextAtlas& warmAtlas()
 
 TEST(HudOverlayText, PlatesFitTheirTextAndQuadsSitOnThem)
 {
-    fx::TextAtlas& atlas = warmAtlas();
+    TextAtlas& atlas = warmAtlas();
     ASSERT_EQ(atlas.pendingGlyphs(), 0u);
     Scene scene;
     scene.targets = {target(1, 100, 300, 300, 500), target(123, 600, 300, 800, 500)};
@@ -267,13 +267,13 @@ TEST(HudOverlayText, PlatesFitTheirTextAndQuadsSitOnThem)
     ASSERT_EQ(hud.labelCount(), 2u);
     EXPECT_EQ(hud.label(1).text, U"ID 23");
     const float g = 13.0f;
-    fx::TextLayout expect;
-    fx::layoutText(atlas, atlas.regularFace, U"ID 23", g, 0.02f, 1.0f, expect);
+    TextLayout expect;
+    layoutText(atlas, atlas.regularFace, U"ID 23", g, 0.02f, 1.0f, expect);
     EXPECT_FLOAT_EQ(hud.label(1).width, expect.width + 0.7f * g);
     // "ID 01" and "ID 23": four visible glyphs each.
     ASSERT_EQ(hud.labelQuads().size(), 8u);
     const LabelRecord& r = hud.label(1);
-    const fx::GlyphQuad& q = hud.labelQuads()[4];
+    const GlyphQuad& q = hud.labelQuads()[4];
     EXPECT_FLOAT_EQ(q.x0, expect.quads[0].x0 + r.x + 0.35f * g);
     EXPECT_FLOAT_EQ(q.y0, expect.quads[0].y0 + r.y + (r.height - expect.height) / 2.0f);
     // The plate is the last instance and spans the measured width.
@@ -285,7 +285,7 @@ TEST(HudOverlayText, PlatesFitTheirTextAndQuadsSitOnThem)
 // width their text needs, and the text goes with them.
 TEST(HudOverlayText, PlatesStayInsideTheFrameHorizontally)
 {
-    fx::TextAtlas& atlas = warmAtlas();
+    TextAtlas& atlas = warmAtlas();
     ASSERT_EQ(atlas.pendingGlyphs(), 0u);
     Scene scene;
     scene.targets = {target(1, 0, 300, 150, 500), target(2, 1850, 300, 1920, 500), target(3, 900, 300, 1000, 500)};
@@ -302,8 +302,8 @@ TEST(HudOverlayText, PlatesStayInsideTheFrameHorizontally)
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const LabelRecord& r = hud.label(i);
-        fx::TextLayout expect;
-        fx::layoutText(atlas, atlas.regularFace, r.text, g, 0.02f, 1.0f, expect);
+        TextLayout expect;
+        layoutText(atlas, atlas.regularFace, r.text, g, 0.02f, 1.0f, expect);
         EXPECT_FLOAT_EQ(r.width, expect.width + 0.7f * g);  // shifted, never shrunk
         EXPECT_GE(r.x, 0.0f);
         EXPECT_LE(r.x + r.width, 1920.0f);
@@ -318,7 +318,7 @@ TEST(HudOverlayText, PlatesStayInsideTheFrameHorizontally)
 
 TEST(HudOverlayText, StatusLinesRightAlignAtTheMargin)
 {
-    fx::TextAtlas& atlas = warmAtlas();
+    TextAtlas& atlas = warmAtlas();
     Scene scene = typicalScene();
     scene.frame.time = 3725.5;
     HudOverlay hud;
@@ -334,7 +334,7 @@ TEST(HudOverlayText, StatusLinesRightAlignAtTheMargin)
     float maxRight = 0.0f;
     float minTop = 1e9f;
     float maxBaseline = 0.0f;
-    for (const fx::GlyphQuad& q : hud.hudQuads()) {
+    for (const GlyphQuad& q : hud.hudQuads()) {
         maxRight = std::max(maxRight, q.x1);
         minTop = std::min(minTop, q.y0);
         maxBaseline = std::max(maxBaseline, q.baseline);
@@ -354,13 +354,13 @@ TEST(HudOverlayText, StylesFollowTheLook)
     HudParamTable params;
     HudFrameInput in = look(5);
     const HudSettings s = resolveHudSettings(in, params);
-    const fx::TextStyle label = labelTextStyle(s);
+    const TextStyle label = labelTextStyle(s);
     EXPECT_FLOAT_EQ(label.fill.r, 0.85f);
     EXPECT_FLOAT_EQ(label.fill.a, 1.0f);
     EXPECT_FLOAT_EQ(label.fill2.g, label.fill.g);
     EXPECT_FLOAT_EQ(label.shadowColor.a, 0.0f);
     EXPECT_FLOAT_EQ(label.glowWidth, 0.0f);
-    const fx::TextStyle status = statusTextStyle(s);
+    const TextStyle status = statusTextStyle(s);
     EXPECT_FLOAT_EQ(status.fill.b, 1.0f);
     EXPECT_FLOAT_EQ(status.shadowColor.a, 0.5f);
     EXPECT_FLOAT_EQ(status.shadowOffset[1], 1.0f);

@@ -14,7 +14,7 @@
 #include "fx/FxPlugin.h"
 #include "gl/GL.h"
 #include "tests/support/EffectOptions.h"
-#include "tests/support/HeadlessGL.h"
+#include "tools/headless/HeadlessGL.h"
 #include "tools/host/FfglHost.h"
 
 namespace hudpipe {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "HudTestSupport.h"
-#include "fx/text/TextAtlas.h"
-#include "fx/text/TextRenderer.h"
-#include "fx/text/Utf8.h"
+#include "text/TextAtlas.h"
+#include "text/TextRenderer.h"
+#include "text/Utf8.h"
 #include "hud/HudOverlay.h"
-#include "tests/support/HeadlessGL.h"
+#include "tools/headless/HeadlessGL.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ protected:
         ASSERT_TRUE(renderer.create());
         ASSERT_TRUE(atlas.create(1024));
         atlas.selectFaces();
-        const std::u32string warm = fx::decodeUtf8(fx::kPrewarmCharacters);
+        const std::u32string warm = decodeUtf8(kPrewarmCharacters);
         atlas.prewarm(atlas.regularFace, warm);
         atlas.prewarm(atlas.boldFace, warm);
         for (int i = 0; i < 4000 && (atlas.update(), atlas.pendingGlyphs() > 0); ++i)
@@ -93,8 +93,8 @@ protected:
     }
 
     Draw2D draw;
-    fx::TextRenderer renderer;
-    fx::TextAtlas atlas;
+    TextRenderer renderer;
+    TextAtlas atlas;
     testgl::Framebuffer target;
     HudTextTools text;
     HudOverlay hud;

@@ -5,7 +5,7 @@
 
 #include "hud/HudSettings.h"
 #include "hud/LabelText.h"
-#include "vision/Hash01.h"
+#include "core/Hash01.h"
 #include "vision/Target.h"
 
 namespace {

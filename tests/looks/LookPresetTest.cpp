@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "looks/CountLimits.h"
+#include "core/CountLimits.h"
 #include "looks/LookPreset.h"
 
 namespace {

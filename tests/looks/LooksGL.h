@@ -6,7 +6,7 @@
 
 #include "gl/GlState.h"
 #include "looks/CompositePass.h"
-#include "tests/support/HeadlessGL.h"
+#include "tools/headless/HeadlessGL.h"
 
 namespace looktest {
 

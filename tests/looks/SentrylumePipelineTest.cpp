@@ -249,7 +249,7 @@ TEST_F(SentrylumePipelineTest, SetupQueuesTheWarmUpGlyphsOfBothFaces) {
     Sentrylume fx;
     start(fx);
     EXPECT_FALSE(fx.glFailed());
-    const fx::TextAtlas& atlas = fx.textAtlas();
+    const TextAtlas& atlas = fx.textAtlas();
     EXPECT_NE(atlas.texture(), 0u);
     EXPECT_EQ(atlas.size(), 1024);
     ASSERT_GE(atlas.regularFace, 0);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tests/perf/MovingScene.h"
-#include "tests/support/HeadlessGL.h"
+#include "tools/headless/HeadlessGL.h"
 #include "tools/host/FfglHost.h"
 
 namespace perf {

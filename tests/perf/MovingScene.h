@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/support/HeadlessGL.h"
+#include "tools/headless/HeadlessGL.h"
 
 namespace perf {
 

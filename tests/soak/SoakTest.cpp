@@ -20,7 +20,7 @@
 #include "tests/soak/GlObjectCensus.h"
 #include "tests/soak/ProcessStats.h"
 #include "tests/soak/SoakChaos.h"
-#include "tests/support/HeadlessGL.h"
+#include "tools/headless/HeadlessGL.h"
 #include "tools/host/FfglHost.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

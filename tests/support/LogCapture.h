@@ -1,17 +1,18 @@
-// Collects the plugin's log messages for a test by standing in as the host's log callback.
+// Collects the plugin's log messages for a test by standing in as the log sink the host
+// boundary would install.
 #pragma once
 #include <string>
 #include <vector>
 
-#include "ffgl/HostLog.h"
+#include "core/Log.h"
 
 class LogCapture {
 public:
     LogCapture() {
         messages().clear();
-        ffgl::setHostLogCallback(&LogCapture::receive);
+        core::setLogSink(&LogCapture::receive);
     }
-    ~LogCapture() { ffgl::setHostLogCallback(nullptr); }
+    ~LogCapture() { core::setLogSink(nullptr); }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
@@ -27,5 +28,5 @@ private:
         static std::vector<std::string> list;
         return list;
     }
-    static void FF_CALL receive(const char* message) { messages().emplace_back(message ? message : ""); }
+    static void receive(const char* message) { messages().emplace_back(message ? message : ""); }
 };

@@ -4,10 +4,10 @@
 #include <chrono>
 #include <thread>
 
-#include "fx/text/TextAtlas.h"
+#include "text/TextAtlas.h"
 
 template <typename Condition>
-bool pumpUntil(fx::TextAtlas& atlas, Condition done, double seconds = 60.0) {
+bool pumpUntil(TextAtlas& atlas, Condition done, double seconds = 60.0) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
         atlas.update();
@@ -17,6 +17,6 @@ bool pumpUntil(fx::TextAtlas& atlas, Condition done, double seconds = 60.0) {
     }
 }
 
-inline bool pumpUntilSettled(fx::TextAtlas& atlas, double seconds = 60.0) {
+inline bool pumpUntilSettled(TextAtlas& atlas, double seconds = 60.0) {
     return pumpUntil(atlas, [&] { return atlas.pendingGlyphs() == 0; }, seconds);
 }

@@ -2,15 +2,15 @@
 
 #include <map>
 
-#include "fx/text/ComposeMarks.h"
-#include "fx/text/ComposeTable.h"
+#include "text/ComposeMarks.h"
+#include "text/ComposeTable.h"
 
 namespace {
 
 TEST(ComposeTable, HasTheRowsPerMark) {
-    ASSERT_EQ(fx::kComposeTableSize, 527u);
+    ASSERT_EQ(kComposeTableSize, 527u);
     std::map<std::uint32_t, int> perMark;
-    for (std::size_t i = 0; i < fx::kComposeTableSize; ++i) ++perMark[fx::kComposeTable[i].mark];
+    for (std::size_t i = 0; i < kComposeTableSize; ++i) ++perMark[kComposeTable[i].mark];
     const std::map<std::uint32_t, int> expected = {
         {0x0300, 84}, {0x0301, 118}, {0x0302, 32}, {0x0303, 28}, {0x0304, 44}, {0x0306, 32}, {0x0308, 54},
         {0x0309, 24}, {0x030A, 6},   {0x030C, 37},  {0x031B, 4},  {0x0323, 42}, {0x0327, 22}};
@@ -18,15 +18,15 @@ TEST(ComposeTable, HasTheRowsPerMark) {
 }
 
 TEST(ComposeTable, IsSortedByBaseThenMark) {
-    for (std::size_t i = 1; i < fx::kComposeTableSize; ++i) {
-        const auto& a = fx::kComposeTable[i - 1];
-        const auto& b = fx::kComposeTable[i];
+    for (std::size_t i = 1; i < kComposeTableSize; ++i) {
+        const auto& a = kComposeTable[i - 1];
+        const auto& b = kComposeTable[i];
         EXPECT_TRUE(a.base < b.base || (a.base == b.base && a.mark < b.mark)) << i;
     }
 }
 
 TEST(ComposeTable, KeepsTheExcludedGreekDialytikaTonos) {
-    EXPECT_EQ(fx::lookupComposition(0x0308, 0x0301), 0x0344u);
+    EXPECT_EQ(lookupComposition(0x0308, 0x0301), 0x0344u);
 }
 
 struct Case {
@@ -49,7 +49,7 @@ TEST(ComposeMarks, TableOfCases) {
         {"plain text untouched", U"ID 12", U"ID 12"},
         {"empty", U"", U""},
     };
-    for (const Case& c : cases) EXPECT_EQ(fx::composeMarks(c.in), c.out) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(composeMarks(c.in), c.out) << c.what;
 }
 
 }  // namespace

@@ -2,19 +2,19 @@
 
 #include <vector>
 
-#include "fx/text/EmbeddedFaces.h"
-#include "fx/text/FontFace.h"
+#include "text/EmbeddedFaces.h"
+#include "text/FontFace.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
 
 TEST(EmbeddedFaces, BothLoadInRegistrationOrderWithTheirMetrics) {
     LogCapture log;
-    const std::vector<fx::FontFace> faces = fx::loadEmbeddedFaces();
+    const std::vector<FontFace> faces = loadEmbeddedFaces();
     ASSERT_EQ(faces.size(), 2u);
     EXPECT_EQ(faces[0].name(), "Chakra Petch Medium");
     EXPECT_EQ(faces[1].name(), "Chakra Petch Bold");
-    for (const fx::FontFace& face : faces) {
+    for (const FontFace& face : faces) {
         EXPECT_TRUE(face.loaded()) << face.name();
         EXPECT_FLOAT_EQ(face.scale(), 0.001f);
         EXPECT_NEAR(face.ascent(), 0.992f, 1e-6f);
@@ -25,9 +25,9 @@ TEST(EmbeddedFaces, BothLoadInRegistrationOrderWithTheirMetrics) {
 }
 
 TEST(EmbeddedFaces, CoverTheCharacterSetAndNotReplacementCharacter) {
-    const std::vector<fx::FontFace> faces = fx::loadEmbeddedFaces();
+    const std::vector<FontFace> faces = loadEmbeddedFaces();
     const std::uint32_t present[] = {0x20, 0x41, 0x7E, 0xE9, 0x17E, 0x1EAC, 0x20AC, 0x2192, 0x25A0, 0x0301};
-    for (const fx::FontFace& face : faces) {
+    for (const FontFace& face : faces) {
         for (std::uint32_t c : present) EXPECT_NE(face.glyphIndex(c), 0) << face.name() << " " << c;
         EXPECT_EQ(face.glyphIndex(0xFFFD), 0);
         EXPECT_EQ(face.glyphIndex(0x110000), 0);
@@ -35,8 +35,8 @@ TEST(EmbeddedFaces, CoverTheCharacterSetAndNotReplacementCharacter) {
 }
 
 TEST(FontFace, GlyphQueries) {
-    const std::vector<fx::FontFace> faces = fx::loadEmbeddedFaces();
-    const fx::FontFace& face = faces[0];
+    const std::vector<FontFace> faces = loadEmbeddedFaces();
+    const FontFace& face = faces[0];
     const int space = face.glyphIndex(' ');
     const int h = face.glyphIndex('H');
     EXPECT_TRUE(face.glyphIsEmpty(space));
@@ -46,12 +46,12 @@ TEST(FontFace, GlyphQueries) {
     ASSERT_TRUE(face.glyphBox(h, x0, y0, x1, y1));
     EXPECT_EQ(y0, 0);  // sits on the baseline
     EXPECT_GT(y1, 500);
-    const std::vector<fx::OutlineSegment> outline = face.outline(h);
+    const std::vector<OutlineSegment> outline = face.outline(h);
     ASSERT_FALSE(outline.empty());
-    EXPECT_EQ(outline.front().kind, fx::OutlineSegment::Move);
+    EXPECT_EQ(outline.front().kind, OutlineSegment::Move);
     // 'H' is one closed contour of straight lines: twelve corners.
     int moves = 0, lines = 0;
-    for (const auto& s : outline) (s.kind == fx::OutlineSegment::Move ? moves : lines) += 1;
+    for (const auto& s : outline) (s.kind == OutlineSegment::Move ? moves : lines) += 1;
     EXPECT_EQ(moves, 1);
     EXPECT_GE(lines, 12);
     // Out-of-range glyph indices answer "nothing" instead of reading past the tables.
@@ -62,8 +62,8 @@ TEST(FontFace, GlyphQueries) {
 }
 
 TEST(FontFace, PairKerningComesFromGpos) {
-    const std::vector<fx::FontFace> faces = fx::loadEmbeddedFaces();
-    for (const fx::FontFace& face : faces) {
+    const std::vector<FontFace> faces = loadEmbeddedFaces();
+    for (const FontFace& face : faces) {
         const int a = face.glyphIndex('A');
         const int v = face.glyphIndex('V');
         const int t = face.glyphIndex('T');
@@ -82,11 +82,11 @@ TEST(FontFace, DataThatIsNoFontLogsAndStaysUnloaded) {
         std::size_t size;
     };
     // Also a real font cut short: its table directory points past the end.
-    const std::vector<fx::FontFace> real = fx::loadEmbeddedFaces();
+    const std::vector<FontFace> real = loadEmbeddedFaces();
     embedded = real[0].font().data;
     const Case cases[] = {{nullptr, 0}, {junk.data(), junk.size()}, {embedded, 400}};
     for (const Case& c : cases) {
-        fx::FontFace face;
+        FontFace face;
         EXPECT_FALSE(face.load("Broken Face", c.data, c.size));
         EXPECT_FALSE(face.loaded());
         EXPECT_EQ(face.name(), "Broken Face");

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "embedded/EmbeddedFile.h"
-#include "fx/text/EmbeddedFaces.h"
-#include "fx/text/FontFace.h"
+#include "text/EmbeddedFaces.h"
+#include "text/FontFace.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -24,11 +24,11 @@ const Pair kPairs[] = {
 };
 
 TEST(Kerning, PairsMatchTheFontsOwnTables) {
-    const std::vector<fx::FontFace> faces = fx::loadEmbeddedFaces();
+    const std::vector<FontFace> faces = loadEmbeddedFaces();
     ASSERT_EQ(faces.size(), 2u);
     int wrong = 0;
     for (const Pair& p : kPairs) {
-        const fx::FontFace& face = faces[std::size_t(p.face)];
+        const FontFace& face = faces[std::size_t(p.face)];
         const int units = face.kerningUnits(face.glyphIndex(std::uint32_t(p.left)), face.glyphIndex(std::uint32_t(p.right)));
         if (units != p.units && ++wrong <= 20)
             ADD_FAILURE() << face.name() << " \"" << p.left << p.right << "\": " << units << ", expected " << p.units;
@@ -44,7 +44,7 @@ std::uint32_t readU32(const std::vector<unsigned char>& d, std::size_t at) {
 // then say, pair queries stay inside the font data (the address sanitizer run checks that) and
 // give an answer.
 TEST(Kerning, DamagedGposTablesAreReadSafely) {
-    const EmbeddedFile* file = embeddedFonts::find(fx::kEmbeddedFaces[0].file);
+    const EmbeddedFile* file = embeddedFonts::find(kEmbeddedFaces[0].file);
     ASSERT_NE(file, nullptr);
     const std::vector<unsigned char> original(file->data, file->data + file->size);
     std::size_t gpos = 0, length = 0;
@@ -57,7 +57,7 @@ TEST(Kerning, DamagedGposTablesAreReadSafely) {
         }
     }
     ASSERT_GT(length, 0u);
-    fx::FontFace pristine;
+    FontFace pristine;
     ASSERT_TRUE(pristine.load("pristine", original.data(), original.size()));
     const int glyphs[] = {pristine.glyphIndex('-'), pristine.glyphIndex('T'), pristine.glyphIndex('A'),
                           pristine.glyphIndex('V'), pristine.glyphIndex('o'), 1, 0xFFFF};
@@ -69,7 +69,7 @@ TEST(Kerning, DamagedGposTablesAreReadSafely) {
         for (unsigned char value : {0x00, 0xFF}) {
             std::vector<unsigned char> damaged = original;
             damaged[at] = value;
-            fx::FontFace face;
+            FontFace face;
             if (!face.load("damaged", damaged.data(), damaged.size())) continue;
             for (int l : glyphs)
                 for (int r : glyphs) {

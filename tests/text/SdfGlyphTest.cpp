@@ -2,22 +2,22 @@
 
 #include <vector>
 
-#include "fx/text/EmbeddedFaces.h"
-#include "fx/text/SdfGlyph.h"
+#include "text/EmbeddedFaces.h"
+#include "text/SdfGlyph.h"
 
 namespace {
 
 class SdfGlyphTest : public ::testing::Test {
 protected:
-    std::vector<fx::FontFace> faces = fx::loadEmbeddedFaces();
+    std::vector<FontFace> faces = loadEmbeddedFaces();
 };
 
-int at(const fx::GlyphBitmap& b, int x, int y) { return b.pixels[std::size_t(y) * b.width + x]; }
+int at(const GlyphBitmap& b, int x, int y) { return b.pixels[std::size_t(y) * b.width + x]; }
 
 TEST_F(SdfGlyphTest, DeepInsideIsFullAndFarOutsideIsZero) {
     // The black square is the one glyph thick enough to have texels 10 atlas pixels inside.
-    const fx::FontFace& face = faces[0];
-    const fx::GlyphBitmap b = fx::renderSdfGlyph(face, face.glyphIndex(0x25A0));
+    const FontFace& face = faces[0];
+    const GlyphBitmap b = renderSdfGlyph(face, face.glyphIndex(0x25A0));
     ASSERT_GT(b.width, 0);
     ASSERT_EQ(b.pixels.size(), std::size_t(b.width) * b.height);
     EXPECT_EQ(at(b, b.width / 2, b.height / 2), 255);
@@ -32,13 +32,13 @@ TEST_F(SdfGlyphTest, StraightEdgeBetweenTwoFineColumnsEncodesAsTheOutline) {
     // Box of 40 x 40 fine pixels: the left 21 columns fully covered, the rest empty. The frame
     // starts 22 fine pixels to the left, so the edge runs between the two fine columns of one
     // texel, through its centre.
-    fx::SdfFrame frame;
-    ASSERT_TRUE(fx::sdfFrameForBox(0, 0, 40, 40, frame));
+    SdfFrame frame;
+    ASSERT_TRUE(sdfFrameForBox(0, 0, 40, 40, frame));
     std::vector<std::uint8_t> coverage(40 * 40, 0);
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 21; ++x) coverage[std::size_t(y) * 40 + x] = 255;
-    fx::SdfGlyphRenderer renderer;
-    fx::GlyphBitmap b;
+    SdfGlyphRenderer renderer;
+    GlyphBitmap b;
     renderer.fromCoverage(coverage.data(), frame, b);
     ASSERT_EQ(b.width, frame.width / 2);
     const int fineEdge = frame.boxX + 21;  // first empty fine column, in the frame
@@ -58,8 +58,8 @@ TEST_F(SdfGlyphTest, FrameKeepsEvenAlignedMarginsAlsoForNegativeBoxes) {
     };
     const Box boxes[] = {{-3, -91, 40, 0}, {-23, 5, -2, 30}, {0, 0, 1, 1}, {7, -8, 64, 31}, {-1, -1, 0, 0}};
     for (const Box& box : boxes) {
-        fx::SdfFrame f;
-        ASSERT_TRUE(fx::sdfFrameForBox(box.ix0, box.iy0, box.ix1, box.iy1, f));
+        SdfFrame f;
+        ASSERT_TRUE(sdfFrameForBox(box.ix0, box.iy0, box.ix1, box.iy1, f));
         EXPECT_EQ(f.x0 % 2, 0);
         EXPECT_EQ(f.y0 % 2, 0);
         EXPECT_EQ(f.width % 2, 0);
@@ -71,20 +71,20 @@ TEST_F(SdfGlyphTest, FrameKeepsEvenAlignedMarginsAlsoForNegativeBoxes) {
             EXPECT_LE(margin, 23);
         }
     }
-    fx::SdfFrame f;
-    ASSERT_TRUE(fx::sdfFrameForBox(-3, 5, 40, 30, f));
+    SdfFrame f;
+    ASSERT_TRUE(sdfFrameForBox(-3, 5, 40, 30, f));
     EXPECT_EQ(f.x0, -26);  // floor(-25 / 2) * 2, not the truncated -24
     EXPECT_EQ(f.y0, -18);
 }
 
 TEST_F(SdfGlyphTest, OffsetsFollowTheGlyphBox) {
     // 'j' and 'p' reach below the baseline, 'j' also left of the pen.
-    const fx::FontFace& face = faces[0];
+    const FontFace& face = faces[0];
     for (char32_t c : {U'j', U'p', U'H', U','}) {
         const int g = face.glyphIndex(c);
         int x0, y0, x1, y1;
         ASSERT_TRUE(face.glyphBox(g, x0, y0, x1, y1));
-        const fx::GlyphBitmap b = fx::renderSdfGlyph(face, g);
+        const GlyphBitmap b = renderSdfGlyph(face, g);
         ASSERT_GT(b.width, 0);
         // Offsets in 1/64 em: the margin (11 to 12 atlas pixels) around the box in em * 64.
         EXPECT_NEAR(b.x, x0 * 0.064 - 11.5, 1.6) << char(c);
@@ -97,28 +97,28 @@ TEST_F(SdfGlyphTest, OffsetsFollowTheGlyphBox) {
 }
 
 TEST_F(SdfGlyphTest, BoxesOfTwoThousandFinePixelsOrEmptyOnesGiveNothing) {
-    fx::SdfFrame f;
-    EXPECT_TRUE(fx::sdfFrameForBox(0, 0, 1999, 1999, f));
-    EXPECT_FALSE(fx::sdfFrameForBox(0, 0, 2000, 10, f));
-    EXPECT_FALSE(fx::sdfFrameForBox(0, -2000, 10, 0, f));
-    EXPECT_FALSE(fx::sdfFrameForBox(5, 5, 5, 9, f));
-    fx::GlyphBitmap b;
+    SdfFrame f;
+    EXPECT_TRUE(sdfFrameForBox(0, 0, 1999, 1999, f));
+    EXPECT_FALSE(sdfFrameForBox(0, 0, 2000, 10, f));
+    EXPECT_FALSE(sdfFrameForBox(0, -2000, 10, 0, f));
+    EXPECT_FALSE(sdfFrameForBox(5, 5, 5, 9, f));
+    GlyphBitmap b;
     b.width = 3;
     b.pixels.assign(3, 1);
-    fx::SdfGlyphRenderer renderer;
+    SdfGlyphRenderer renderer;
     renderer.render(faces[0], faces[0].glyphIndex(' '), b);
     EXPECT_EQ(b.width, 0);
     EXPECT_EQ(b.height, 0);
     EXPECT_TRUE(b.pixels.empty());
-    fx::FontFace unloaded;
+    FontFace unloaded;
     renderer.render(unloaded, 5, b);
     EXPECT_EQ(b.width, 0);
 }
 
 TEST_F(SdfGlyphTest, EveryPrintableGlyphHasAnOutlineAndEmptyBorder) {
-    fx::SdfGlyphRenderer renderer;
-    fx::GlyphBitmap b;
-    for (const fx::FontFace& face : faces) {
+    SdfGlyphRenderer renderer;
+    GlyphBitmap b;
+    for (const FontFace& face : faces) {
         for (char32_t c = 0x21; c < 0x7F; ++c) {
             renderer.render(face, face.glyphIndex(c), b);
             ASSERT_GT(b.width, 0) << char(c);

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "fx/text/EmbeddedFaces.h"
-#include "fx/text/SdfGlyph.h"
+#include "text/EmbeddedFaces.h"
+#include "text/SdfGlyph.h"
 
 namespace {
 
@@ -59,13 +59,13 @@ void transform2d(std::vector<double>& grid, int fw, int fh) {
     }
 }
 
-fx::GlyphBitmap reference(const fx::FontFace& face, int glyph) {
-    fx::GlyphBitmap out;
+GlyphBitmap reference(const FontFace& face, int glyph) {
+    GlyphBitmap out;
     const float u = 128.0f * face.scale();
     int ix0, iy0, ix1, iy1;
     stbtt_GetGlyphBitmapBoxSubpixel(&face.font(), glyph, u, u, 0, 0, &ix0, &iy0, &ix1, &iy1);
-    fx::SdfFrame fr;
-    if (!fx::sdfFrameForBox(ix0, iy0, ix1, iy1, fr)) return out;
+    SdfFrame fr;
+    if (!sdfFrameForBox(ix0, iy0, ix1, iy1, fr)) return out;
     std::vector<unsigned char> cov(std::size_t(fr.width) * fr.height, 0);
     stbtt_MakeGlyphBitmapSubpixel(&face.font(), &cov[std::size_t(fr.boxY) * fr.width + fr.boxX], fr.boxWidth,
                                   fr.boxHeight, fr.width, u, u, 0, 0, glyph);
@@ -103,15 +103,15 @@ fx::GlyphBitmap reference(const fx::FontFace& face, int glyph) {
 }
 
 TEST(SdfReference, FastRendererMatchesThePlainTransformOnEveryPrintableGlyph) {
-    const std::vector<fx::FontFace> faces = fx::loadEmbeddedFaces();
-    fx::SdfGlyphRenderer renderer;
-    fx::GlyphBitmap fast;
+    const std::vector<FontFace> faces = loadEmbeddedFaces();
+    SdfGlyphRenderer renderer;
+    GlyphBitmap fast;
     int differing = 0, total = 0;
-    for (const fx::FontFace& face : faces) {
+    for (const FontFace& face : faces) {
         for (char32_t c : std::u32string(U"!\"#%&*+/0123456789@ABCDEGHMOQRSWXagjkmswxy{}~\u00E9\u1EAC\u25A0\u20AC")) {
             const int g = face.glyphIndex(c);
             renderer.render(face, g, fast);
-            const fx::GlyphBitmap slow = reference(face, g);
+            const GlyphBitmap slow = reference(face, g);
             ASSERT_EQ(fast.width, slow.width);
             ASSERT_EQ(fast.height, slow.height);
             ASSERT_EQ(fast.x, slow.x);

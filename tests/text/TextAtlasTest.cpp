@@ -3,21 +3,21 @@
 
 #include <algorithm>
 
-#include "fx/text/EmbeddedFaces.h"
-#include "fx/text/TextAtlas.h"
-#include "fx/text/Utf8.h"
+#include "text/EmbeddedFaces.h"
+#include "text/TextAtlas.h"
+#include "text/Utf8.h"
 #include "tests/support/LogCapture.h"
 #include "tests/text/AtlasPolling.h"
 
 namespace {
 
-float spaceAdvance(const fx::TextAtlas& atlas, int face) {
-    const fx::FontFace& f = atlas.faces()[std::size_t(face)];
+float spaceAdvance(const TextAtlas& atlas, int face) {
+    const FontFace& f = atlas.faces()[std::size_t(face)];
     return float(f.advanceUnits(f.glyphIndex(' '))) * f.scale();
 }
 
 TEST(TextAtlas, FindsFacesByExactName) {
-    fx::TextAtlas atlas;
+    TextAtlas atlas;
     EXPECT_EQ(atlas.findFace("Chakra Petch Medium"), 0);
     EXPECT_EQ(atlas.findFace("Chakra Petch Bold"), 1);
     EXPECT_EQ(atlas.findFace("chakra petch bold"), -1);
@@ -29,7 +29,7 @@ TEST(TextAtlas, FindsFacesByExactName) {
 }
 
 TEST(TextAtlas, WhiteSpaceAndMissingCharactersAreReadyAtOnce) {
-    fx::TextAtlas atlas;
+    TextAtlas atlas;
     ASSERT_TRUE(atlas.createWithoutGL(256));
     const float space = spaceAdvance(atlas, 0);
     ASSERT_GT(space, 0.1f);
@@ -40,13 +40,13 @@ TEST(TextAtlas, WhiteSpaceAndMissingCharactersAreReadyAtOnce) {
     const Case cases[] = {{0x20, space}, {0xA0, space}, {0x09, 4 * space}, {0x200B, space},
                           {0x3000, space}, {0xFFFD, 0.4f}, {0x4E2D, 0.4f}};
     for (const Case& c : cases) {
-        const fx::GlyphInfo g = atlas.requestGlyph(0, c.c, true);
+        const GlyphInfo g = atlas.requestGlyph(0, c.c, true);
         EXPECT_TRUE(g.ready) << c.c;
         EXPECT_TRUE(g.empty) << c.c;
         EXPECT_FLOAT_EQ(g.advance, c.advance) << c.c;
     }
     for (int badFace : {-1, 2, 1000}) {
-        const fx::GlyphInfo g = atlas.requestGlyph(badFace, 'A', true);
+        const GlyphInfo g = atlas.requestGlyph(badFace, 'A', true);
         EXPECT_TRUE(g.ready && g.empty);
         EXPECT_EQ(g.advance, 0.0f);
     }
@@ -55,17 +55,17 @@ TEST(TextAtlas, WhiteSpaceAndMissingCharactersAreReadyAtOnce) {
 }
 
 TEST(TextAtlas, GlyphsArriveFromTheWorkerAndArePacked) {
-    fx::TextAtlas atlas;
+    TextAtlas atlas;
     ASSERT_TRUE(atlas.createWithoutGL(512));
-    const fx::GlyphInfo first = atlas.requestGlyph(0, 'A', true);
+    const GlyphInfo first = atlas.requestGlyph(0, 'A', true);
     EXPECT_FALSE(first.ready);
     EXPECT_FALSE(first.empty);
     EXPECT_GT(first.advance, 0.3f);
-    atlas.prewarm(1, fx::decodeUtf8("HUD\n\r12"));
+    atlas.prewarm(1, decodeUtf8("HUD\n\r12"));
     ASSERT_TRUE(pumpUntilSettled(atlas));
     EXPECT_EQ(atlas.cachedGlyphs(), 6u);  // A, and H U D 1 2 in bold
 
-    const fx::GlyphInfo a = atlas.requestGlyph(0, 'A', true);
+    const GlyphInfo a = atlas.requestGlyph(0, 'A', true);
     ASSERT_TRUE(a.ready);
     EXPECT_FALSE(a.empty);
     EXPECT_EQ(a.face, 0);
@@ -91,29 +91,29 @@ TEST(TextAtlas, GlyphsArriveFromTheWorkerAndArePacked) {
         for (int x = int(a.u0 * 512); x < int(a.u1 * 512); ++x) inside += px[std::size_t(y) * 512 + x] > 128;
     EXPECT_GT(inside, 50);
     // Bold glyphs of the same characters are separate entries.
-    const fx::GlyphInfo boldH = atlas.requestGlyph(1, 'H', false);
-    const fx::GlyphInfo regularH = atlas.requestGlyph(0, 'H', false);
+    const GlyphInfo boldH = atlas.requestGlyph(1, 'H', false);
+    const GlyphInfo regularH = atlas.requestGlyph(0, 'H', false);
     EXPECT_TRUE(boldH.ready);
     EXPECT_FALSE(regularH.ready);
 }
 
 TEST(TextAtlas, AFaceThatFailedFallsBackToTheOthers) {
     LogCapture log;
-    std::vector<fx::FontFace> faces(1);
+    std::vector<FontFace> faces(1);
     faces[0].load("Missing Face", nullptr, 0);
-    std::vector<fx::FontFace> embedded = fx::loadEmbeddedFaces();
+    std::vector<FontFace> embedded = loadEmbeddedFaces();
     faces.push_back(embedded[1]);
     EXPECT_EQ(log.count("ORVEX font 'Missing Face' failed to load"), 1);
 
-    fx::TextAtlas atlas(faces);
+    TextAtlas atlas(faces);
     ASSERT_TRUE(atlas.createWithoutGL(256));
-    const fx::GlyphInfo a = atlas.requestGlyph(0, 'A', true);
+    const GlyphInfo a = atlas.requestGlyph(0, 'A', true);
     EXPECT_EQ(a.face, 1);
     EXPECT_GT(a.advance, 0.3f);
-    const fx::GlyphInfo space = atlas.requestGlyph(0, ' ', true);
+    const GlyphInfo space = atlas.requestGlyph(0, ' ', true);
     EXPECT_TRUE(space.ready);
     EXPECT_EQ(space.advance, 0.0f);
-    const fx::GlyphInfo missing = atlas.requestGlyph(0, 0xFFFD, true);
+    const GlyphInfo missing = atlas.requestGlyph(0, 0xFFFD, true);
     EXPECT_TRUE(missing.ready);
     EXPECT_EQ(missing.advance, 0.0f);
     ASSERT_TRUE(pumpUntilSettled(atlas));
@@ -121,20 +121,20 @@ TEST(TextAtlas, AFaceThatFailedFallsBackToTheOthers) {
 }
 
 TEST(TextAtlas, KerningNeedsOneLoadedFace) {
-    fx::TextAtlas atlas;
-    const fx::GlyphInfo a = atlas.requestGlyph(0, 'A', false);
-    const fx::GlyphInfo v = atlas.requestGlyph(0, 'V', false);
-    const fx::GlyphInfo boldV = atlas.requestGlyph(1, 'V', false);
+    TextAtlas atlas;
+    const GlyphInfo a = atlas.requestGlyph(0, 'A', false);
+    const GlyphInfo v = atlas.requestGlyph(0, 'V', false);
+    const GlyphInfo boldV = atlas.requestGlyph(1, 'V', false);
     EXPECT_LT(atlas.kerning(a, v), 0.0f);
     EXPECT_GT(atlas.kerning(a, v), -0.2f);
     EXPECT_EQ(atlas.kerning(a, boldV), 0.0f);
-    const fx::GlyphInfo missing = atlas.requestGlyph(0, 0xFFFD, false);
+    const GlyphInfo missing = atlas.requestGlyph(0, 0xFFFD, false);
     EXPECT_EQ(atlas.kerning(missing, v), 0.0f);  // glyph 0
 }
 
 TEST(TextAtlas, WithoutStorageNothingIsQueued) {
-    fx::TextAtlas atlas;
-    const fx::GlyphInfo g = atlas.requestGlyph(0, 'A', true);
+    TextAtlas atlas;
+    const GlyphInfo g = atlas.requestGlyph(0, 'A', true);
     EXPECT_FALSE(g.ready);
     EXPECT_TRUE(atlas.queuedRequests().empty());
     atlas.update();  // no storage: nothing to do
@@ -143,7 +143,7 @@ TEST(TextAtlas, WithoutStorageNothingIsQueued) {
 }
 
 TEST(TextAtlas, PriorityRequestsJumpTheQueue) {
-    fx::TextAtlas atlas;
+    TextAtlas atlas;
     ASSERT_TRUE(atlas.createWithoutGL(1024));
     std::u32string many;
     for (char32_t c = 0x21; c < 0x7F; ++c) many.push_back(c);
@@ -154,17 +154,17 @@ TEST(TextAtlas, PriorityRequestsJumpTheQueue) {
     // Asking again with priority moves the last queued request to the front (unless the worker
     // took it already, which can only happen once it has jumped ahead of everything else).
     atlas.requestGlyph(0, last, true);
-    std::vector<fx::GlyphRequest> queue = atlas.queuedRequests();
+    std::vector<GlyphRequest> queue = atlas.queuedRequests();
     ASSERT_GT(queue.size(), 20u);
     const bool atFront = queue.front().codePoint == last;
-    const bool anywhere = std::any_of(queue.begin(), queue.end(), [&](const fx::GlyphRequest& r) { return r.codePoint == last; });
+    const bool anywhere = std::any_of(queue.begin(), queue.end(), [&](const GlyphRequest& r) { return r.codePoint == last; });
     EXPECT_TRUE(atFront || !anywhere);
 
     // A new priority request goes to the front too, in bold.
     atlas.requestGlyph(1, 'W', true);
     queue = atlas.queuedRequests();
     EXPECT_TRUE(queue.empty() || (queue.front().face == 1 && queue.front().codePoint == 'W') ||
-                std::none_of(queue.begin(), queue.end(), [](const fx::GlyphRequest& r) { return r.face == 1; }));
+                std::none_of(queue.begin(), queue.end(), [](const GlyphRequest& r) { return r.face == 1; }));
 
     // Without priority the order stays: a repeated normal request changes nothing.
     ASSERT_TRUE(pumpUntil(atlas, [&] { return atlas.requestGlyph(1, 'W', false).ready; }));
@@ -176,7 +176,7 @@ TEST(TextAtlas, PriorityRequestsJumpTheQueue) {
 
 TEST(TextAtlas, FillingTheAtlasLogsOnceAndStartsOver) {
     LogCapture log;
-    fx::TextAtlas atlas;
+    TextAtlas atlas;
     ASSERT_TRUE(atlas.createWithoutGL(160));  // room for a handful of cells
     atlas.prewarm(0, U"ABCDEFGHIJKLMNOP");
     ASSERT_TRUE(pumpUntil(atlas, [&] { return !log.lines().empty(); }));
@@ -196,18 +196,18 @@ TEST(TextAtlas, FillingTheAtlasLogsOnceAndStartsOver) {
 
 TEST(TextAtlas, ACellLargerThanTheAtlasIsDrawnAsNothingInsteadOfResettingForever) {
     LogCapture log;
-    fx::TextAtlas atlas;
+    TextAtlas atlas;
     ASSERT_TRUE(atlas.createWithoutGL(40));  // smaller than any glyph cell
     atlas.requestGlyph(0, 'A', true);
     ASSERT_TRUE(pumpUntilSettled(atlas));
-    const fx::GlyphInfo a = atlas.requestGlyph(0, 'A', true);
+    const GlyphInfo a = atlas.requestGlyph(0, 'A', true);
     EXPECT_TRUE(a.ready && a.empty);
     EXPECT_GT(a.advance, 0.3f);
     EXPECT_TRUE(log.lines().empty());
 }
 
 TEST(TextAtlas, ReleaseThenCreateStartsEmpty) {
-    fx::TextAtlas atlas;
+    TextAtlas atlas;
     ASSERT_TRUE(atlas.createWithoutGL(256));
     atlas.prewarm(0, U"AB");
     ASSERT_TRUE(pumpUntilSettled(atlas));
@@ -224,7 +224,7 @@ TEST(TextAtlas, ReleaseThenCreateStartsEmpty) {
 }
 
 TEST(TextAtlas, BadSizesCreateNothing) {
-    fx::TextAtlas atlas;
+    TextAtlas atlas;
     EXPECT_FALSE(atlas.createWithoutGL(0));
     EXPECT_FALSE(atlas.createWithoutGL(-5));
     EXPECT_FALSE(atlas.createWithoutGL(1 << 20));
@@ -233,7 +233,7 @@ TEST(TextAtlas, BadSizesCreateNothing) {
 
 TEST(TextAtlas, DestructionStopsAndJoinsABusyWorker) {
     for (int round = 0; round < 3; ++round) {
-        fx::TextAtlas atlas;
+        TextAtlas atlas;
         ASSERT_TRUE(atlas.createWithoutGL(1024));
         std::u32string many;
         for (char32_t c = 0x21; c < 0x17F; ++c) many.push_back(c);
@@ -242,7 +242,7 @@ TEST(TextAtlas, DestructionStopsAndJoinsABusyWorker) {
         // hang is caught by this test's own time limit).
         EXPECT_GT(atlas.queuedRequests().size(), 0u);
     }
-    fx::TextAtlas neverCreated;  // the worker was never started: nothing to join
+    TextAtlas neverCreated;  // the worker was never started: nothing to join
     EXPECT_EQ(neverCreated.queuedRequests().size(), 0u);
 }
 

@@ -5,10 +5,10 @@
 #include <array>
 #include <cstdlib>
 
-#include "fx/text/TextLayout.h"
-#include "fx/text/TextRenderer.h"
+#include "text/TextLayout.h"
+#include "text/TextRenderer.h"
 #include "tests/support/GlTestFixture.h"
-#include "tests/support/HeadlessGL.h"
+#include "tools/headless/HeadlessGL.h"
 #include "tests/text/AtlasPolling.h"
 
 namespace {
@@ -59,26 +59,26 @@ protected:
         target.release();
         GlTest::TearDown();
     }
-    std::vector<fx::GlyphQuad> layout(const std::u32string& text, float size, float x, float y) {
-        fx::layoutText(atlas, 0, text, size, 0.02f, 1.0f);
+    std::vector<GlyphQuad> layout(const std::u32string& text, float size, float x, float y) {
+        layoutText(atlas, 0, text, size, 0.02f, 1.0f);
         EXPECT_TRUE(pumpUntilSettled(atlas));
-        fx::TextLayout l = fx::layoutText(atlas, 0, text, size, 0.02f, 1.0f);
-        fx::offsetQuads(l.quads, 0, x, y);
+        TextLayout l = layoutText(atlas, 0, text, size, 0.02f, 1.0f);
+        offsetQuads(l.quads, 0, x, y);
         return l.quads;
     }
-    Picture draw(const std::vector<fx::GlyphQuad>& quads, float size, const fx::TextStyle& style, float opacity = 1) {
+    Picture draw(const std::vector<GlyphQuad>& quads, float size, const TextStyle& style, float opacity = 1) {
         glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
         glViewport(0, 0, kW, kH);
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
-        fx::drawText(renderer, atlas, quads, size, style, kW, kH, opacity);
+        drawText(renderer, atlas, quads, size, style, kW, kH, opacity);
         Picture p{target.read()};
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         return p;
     }
 
-    fx::TextAtlas atlas;
-    fx::TextRenderer renderer;
+    TextAtlas atlas;
+    TextRenderer renderer;
     testgl::Framebuffer target;
 };
 
@@ -101,7 +101,7 @@ TEST_F(TextDrawTest, AtlasUpdateRestoresUnpackAlignmentAndBinding) {
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_UNSIGNED_BYTE, texels.data());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glBindTexture(GL_TEXTURE_2D, 0);
-    const fx::GlyphInfo q = atlas.requestGlyph(0, 'Q', true);
+    const GlyphInfo q = atlas.requestGlyph(0, 'Q', true);
     int inside = 0, firstRow = 0;
     for (int x = 0; x < 1024; ++x) firstRow += texels[std::size_t(x)];
     for (int y = int(q.v0 * 1024); y < int(q.v1 * 1024); ++y)
@@ -113,7 +113,7 @@ TEST_F(TextDrawTest, AtlasUpdateRestoresUnpackAlignmentAndBinding) {
 TEST_F(TextDrawTest, FillColourInsideTheLetterAndNothingElse) {
     const auto quads = layout(U"H", 64.0f, 40.0f, 20.0f);
     ASSERT_EQ(quads.size(), 1u);
-    fx::TextStyle style;
+    TextStyle style;
     style.fill = style.fill2 = {1, 0, 0, 1};
     const Picture p = draw(quads, 64.0f, style);
     EXPECT_GT(p.count(isRed), 300);
@@ -138,7 +138,7 @@ TEST_F(TextDrawTest, FillColourInsideTheLetterAndNothingElse) {
 
 TEST_F(TextDrawTest, ShadowIsDrawnAtItsOffsetAndOnlyWithOne) {
     const auto quads = layout(U"I", 64.0f, 60.0f, 10.0f);
-    fx::TextStyle style;
+    TextStyle style;
     style.fill = style.fill2 = {1, 0, 0, 1};
     style.shadowColor = {0, 0, 1, 0.5f};
     auto shadow = [](const testgl::Rgba& c) { return c.b > 60 && c.r < 5; };
@@ -160,7 +160,7 @@ TEST_F(TextDrawTest, ShadowIsDrawnAtItsOffsetAndOnlyWithOne) {
 
 TEST_F(TextDrawTest, OutlineSurroundsTheLetterWithoutCoveringIt) {
     const auto quads = layout(U"H", 64.0f, 40.0f, 20.0f);
-    fx::TextStyle style;
+    TextStyle style;
     style.fill = style.fill2 = {1, 0, 0, 1};
     const Picture plain = draw(quads, 64.0f, style);
     style.outlineColor = {0, 1, 0, 1};
@@ -184,7 +184,7 @@ TEST_F(TextDrawTest, OutlineSurroundsTheLetterWithoutCoveringIt) {
 TEST_F(TextDrawTest, OpacityZeroDrawsNothing) {
     const auto quads = layout(U"SENTRY 42", 32.0f, 4.0f, 4.0f);
     ASSERT_FALSE(quads.empty());
-    fx::TextStyle style;
+    TextStyle style;
     style.glowColor = {0, 1, 1, 1};
     style.glowWidth = 0.1f;
     style.shadowColor = {0, 0, 0, 1};
@@ -194,12 +194,12 @@ TEST_F(TextDrawTest, OpacityZeroDrawsNothing) {
 }
 
 TEST_F(TextDrawTest, NothingToDrawWithoutQuadsProgramOrTexture) {
-    fx::TextStyle style;
+    TextStyle style;
     EXPECT_EQ(draw({}, 32.0f, style).count(anyInk), 0);
     const auto quads = layout(U"A", 32.0f, 10.0f, 10.0f);
-    fx::TextRenderer unbuilt;
+    TextRenderer unbuilt;
     glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
-    fx::drawText(unbuilt, atlas, quads, 32.0f, style, kW, kH, 1.0f);
+    drawText(unbuilt, atlas, quads, 32.0f, style, kW, kH, 1.0f);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     atlas.release();
     EXPECT_EQ(draw(quads, 32.0f, style).count(anyInk), 0);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "fx/text/Utf8.h"
+#include "text/Utf8.h"
 
 namespace {
 
@@ -31,23 +31,23 @@ TEST(DecodeUtf8, TableOfCases) {
         {"lead bytes F8..FF", "\xF8\xFF", U"\uFFFD\uFFFD"},
         {"lead then non-continuation", "\xC3(", U"\uFFFD("},
     };
-    for (const Case& c : cases) EXPECT_EQ(fx::decodeUtf8(c.bytes), c.expected) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(decodeUtf8(c.bytes), c.expected) << c.what;
 }
 
 TEST(DecodeUtf8, ZeroByteIsDecodedNotATerminator) {
     const char bytes[] = {'a', '\0', 'b'};
-    EXPECT_EQ(fx::decodeUtf8(bytes, 3), (std::u32string{U'a', U'\0', U'b'}));
+    EXPECT_EQ(decodeUtf8(bytes, 3), (std::u32string{U'a', U'\0', U'b'}));
 }
 
 TEST(DecodeUtf8, NullAndEmpty) {
-    EXPECT_TRUE(fx::decodeUtf8(nullptr, 5).empty());
-    EXPECT_TRUE(fx::decodeUtf8(std::string()).empty());
+    EXPECT_TRUE(decodeUtf8(nullptr, 5).empty());
+    EXPECT_TRUE(decodeUtf8(std::string()).empty());
 }
 
 TEST(DecodeUtf8, EveryByteValueAloneGivesOneCodePoint) {
     for (int b = 0; b < 256; ++b) {
         const char byte = char(b);
-        const std::u32string out = fx::decodeUtf8(&byte, 1);
+        const std::u32string out = decodeUtf8(&byte, 1);
         ASSERT_EQ(out.size(), 1u) << b;
         EXPECT_EQ(out[0], b < 0x80 ? char32_t(b) : char32_t(0xFFFD)) << b;
     }

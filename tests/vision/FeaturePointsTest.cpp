@@ -5,7 +5,7 @@
 
 #include "tests/vision/CellGrid.h"
 #include "vision/FeaturePoints.h"
-#include "vision/Hash01.h"
+#include "core/Hash01.h"
 
 namespace {
 

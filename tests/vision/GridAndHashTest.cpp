@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "vision/GridSize.h"
-#include "vision/Hash01.h"
+#include "core/Hash01.h"
 
 TEST(AnalysisGridSize, LongSideIs160AndShortSideAtLeast16) {
     struct Case {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/support/HeadlessGL.h"
+#include "tools/headless/HeadlessGL.h"
 
 // An RGBA picture with rows top-down, turned into a GL texture (rows bottom-up) on demand.
 struct Picture {

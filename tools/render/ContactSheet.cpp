@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "fx/text/EmbeddedFaces.h"
-#include "fx/text/Utf8.h"
+#include "text/EmbeddedFaces.h"
+#include "text/Utf8.h"
 
 namespace render {
 
@@ -27,13 +27,13 @@ void fill(RgbaImage& image, int x0, int y0, int w, int h, const std::uint8_t rgb
 }
 
 // The embedded faces, parsed once; the data lives in the program image.
-const std::vector<fx::FontFace>& faces() {
-    static const std::vector<fx::FontFace> loaded = fx::loadEmbeddedFaces();
+const std::vector<FontFace>& faces() {
+    static const std::vector<FontFace> loaded = loadEmbeddedFaces();
     return loaded;
 }
 
-const fx::FontFace* faceAt(int index) {
-    const std::vector<fx::FontFace>& all = faces();
+const FontFace* faceAt(int index) {
+    const std::vector<FontFace>& all = faces();
     if (index < 0 || index >= static_cast<int>(all.size()) || !all[index].loaded()) return nullptr;
     return &all[index];
 }
@@ -52,11 +52,11 @@ CaptionFont::CaptionFont(int face) : face_(face) {}
 bool CaptionFont::loaded() const { return faceAt(face_) != nullptr; }
 
 int CaptionFont::width(const std::string& text, int pixelHeight) const {
-    const fx::FontFace* face = faceAt(face_);
+    const FontFace* face = faceAt(face_);
     if (!face) return 0;
     const float scale = stbtt_ScaleForPixelHeight(&face->font(), static_cast<float>(pixelHeight));
     float advance = 0.0f;
-    const std::u32string codePoints = fx::decodeUtf8(text);
+    const std::u32string codePoints = decodeUtf8(text);
     for (std::size_t i = 0; i < codePoints.size(); ++i) {
         const int glyph = face->glyphIndex(codePoints[i]);
         advance += scale * face->advanceUnits(glyph);
@@ -68,7 +68,7 @@ int CaptionFont::width(const std::string& text, int pixelHeight) const {
 
 void CaptionFont::draw(RgbaImage& image, int x, int top, const std::string& text, int pixelHeight,
                        const std::uint8_t rgb[3]) const {
-    const fx::FontFace* face = faceAt(face_);
+    const FontFace* face = faceAt(face_);
     if (!face) return;
     const stbtt_fontinfo& font = face->font();
     const float scale = stbtt_ScaleForPixelHeight(&font, static_cast<float>(pixelHeight));
@@ -76,7 +76,7 @@ void CaptionFont::draw(RgbaImage& image, int x, int top, const std::string& text
     stbtt_GetFontVMetrics(&font, &ascent, &descent, &gap);
     const int baseline = top + static_cast<int>(std::lround(ascent * scale));
     float pen = static_cast<float>(x);
-    const std::u32string codePoints = fx::decodeUtf8(text);
+    const std::u32string codePoints = decodeUtf8(text);
     std::vector<unsigned char> coverage;
     for (std::size_t i = 0; i < codePoints.size(); ++i) {
         const int glyph = face->glyphIndex(codePoints[i]);

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tests/support/HeadlessGL.h"
+#include "tools/headless/HeadlessGL.h"
 #include "tools/render/ContactSheet.h"
 #include "tools/render/EffectHost.h"
 #include "tools/render/FrameSink.h"

@@ -4,8 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace fx {
-
 struct ComposeRow {
     std::uint32_t base;
     std::uint32_t mark;
@@ -19,4 +17,3 @@ extern const std::size_t kComposeTableSize;
 // The composed code point of (base, mark), or 0 when the table has no such pair.
 std::uint32_t lookupComposition(std::uint32_t base, std::uint32_t mark);
 
-}  // namespace fx

@@ -1,8 +1,7 @@
-#include "fx/text/Utf8.h"
+#include "text/Utf8.h"
 
 #include <cstdint>
 
-namespace fx {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -65,4 +64,3 @@ std::u32string decodeUtf8(const char* bytes, std::size_t length) {
 
 std::u32string decodeUtf8(const std::string& bytes) { return decodeUtf8(bytes.data(), bytes.size()); }
 
-}  // namespace fx

@@ -1,8 +1,6 @@
-#include "fx/text/EmbeddedFaces.h"
+#include "text/EmbeddedFaces.h"
 
 #include "embedded/EmbeddedFile.h"
-
-namespace fx {
 
 std::vector<FontFace> loadEmbeddedFaces() {
     std::vector<FontFace> faces;
@@ -14,4 +12,3 @@ std::vector<FontFace> loadEmbeddedFaces() {
     return faces;
 }
 
-}  // namespace fx

@@ -1,8 +1,7 @@
-#include "fx/text/GposKerning.h"
+#include "text/GposKerning.h"
 
 #include <algorithm>
 
-namespace fx {
 namespace {
 
 constexpr std::uint16_t kPairAdjustment = 2;
@@ -228,4 +227,3 @@ bool GposKerning::subtableValue(std::size_t st, std::uint16_t left, std::uint16_
     return false;
 }
 
-}  // namespace fx

@@ -10,9 +10,7 @@
 
 #include <stb_truetype.h>
 
-#include "fx/text/GposKerning.h"
-
-namespace fx {
+#include "text/GposKerning.h"
 
 // One piece of a glyph outline in font units, y up. Quadratic segments use (cx, cy) as their
 // control point, cubic ones (cx, cy) and (cx1, cy1).
@@ -61,4 +59,3 @@ private:
     bool loaded_ = false;
 };
 
-}  // namespace fx

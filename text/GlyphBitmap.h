@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-namespace fx {
-
 struct GlyphBitmap {
     int face = -1;              // requested face index (with codePoint, the atlas cache key)
     std::uint32_t codePoint = 0;
@@ -16,4 +14,3 @@ struct GlyphBitmap {
     std::vector<std::uint8_t> pixels;  // width * height values, rows top to bottom
 };
 
-}  // namespace fx

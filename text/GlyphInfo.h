@@ -3,8 +3,6 @@
 #pragma once
 #include <cstdint>
 
-namespace fx {
-
 struct GlyphInfo {
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // cell in the atlas texture (0..1); v0 is the cell's top row
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the same cell from the pen on the baseline, em, y down
@@ -27,4 +25,3 @@ inline std::uint64_t glyphKey(int face, std::uint32_t codePoint) {
     return (std::uint64_t(std::uint32_t(face)) << 32) | codePoint;
 }
 
-}  // namespace fx

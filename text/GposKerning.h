@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <vector>
 
-namespace fx {
-
 class GposKerning {
 public:
     // Finds the pair-adjustment subtables of the 'kern' feature in the GPOS table that starts at
@@ -28,4 +26,3 @@ private:
     std::vector<std::vector<std::size_t>> lookups_;  // absolute subtable offsets, per lookup
 };
 
-}  // namespace fx

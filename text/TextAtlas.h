@@ -25,13 +25,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "fx/text/FontFace.h"
-#include "fx/text/GlyphBitmap.h"
-#include "fx/text/GlyphInfo.h"
-#include "fx/text/SdfGlyph.h"
+#include "text/FontFace.h"
+#include "text/GlyphBitmap.h"
+#include "text/GlyphInfo.h"
+#include "text/SdfGlyph.h"
 #include "gl/GL.h"
-
-namespace fx {
 
 // Characters the effect renders ahead of its first HUD frame, for both faces.
 inline constexpr const char* kPrewarmCharacters = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ .:-#%/";
@@ -120,4 +118,3 @@ private:
     int rowHeight_ = 0;
 };
 
-}  // namespace fx

@@ -1,9 +1,8 @@
-#include "fx/text/TextLayout.h"
+#include "text/TextLayout.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace fx {
 void layoutText(TextAtlas& atlas, int faceIndex, const std::u32string& text, float size, float tracking,
                 float lineSpacing, TextLayout& out) {
     out.quads.clear();
@@ -69,4 +68,3 @@ void offsetQuads(std::vector<GlyphQuad>& quads, std::size_t first, float dx, flo
     }
 }
 
-}  // namespace fx

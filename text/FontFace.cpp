@@ -1,10 +1,9 @@
-#include "fx/text/FontFace.h"
+#include "text/FontFace.h"
 
 #include <cmath>
 
-#include "fx/Log.h"
+#include "core/Log.h"
 
-namespace fx {
 namespace {
 
 std::uint32_t readU32(const unsigned char* p) {
@@ -45,7 +44,7 @@ bool FontFace::load(const std::string& name, const unsigned char* data, std::siz
     if (!ok) {
         font_ = stbtt_fontinfo{};
         scale_ = ascent_ = descent_ = lineGap_ = 0.0f;
-        logMessage("ORVEX font '%s' failed to load", name_.c_str());
+        core::logMessage("ORVEX font '%s' failed to load", name_.c_str());
         return false;
     }
     int ascent = 0, descent = 0, lineGap = 0;
@@ -112,4 +111,3 @@ int FontFace::kerningUnits(int leftGlyph, int rightGlyph) const {
     return stbtt_GetGlyphKernAdvance(&font_, leftGlyph, rightGlyph);
 }
 
-}  // namespace fx

@@ -3,8 +3,6 @@
 // Colours are straight-alpha RGBA 0..1; widths in em; offsets in screen pixels.
 #pragma once
 
-namespace fx {
-
 struct TextRgba {
     float r = 0, g = 0, b = 0, a = 0;
 };
@@ -48,4 +46,3 @@ struct TextShaderValues {
 
 TextShaderValues resolveTextStyle(const TextStyle& style, float emPx, float opacity);
 
-}  // namespace fx

@@ -1,9 +1,8 @@
-#include "fx/text/TextStyle.h"
+#include "text/TextStyle.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace fx {
 namespace {
 
 // Widths stop short of the distance field's reach (0.15625 em), where it clamps to "far".
@@ -63,4 +62,3 @@ TextShaderValues resolveTextStyle(const TextStyle& style, float emPx, float opac
     return v;
 }
 
-}  // namespace fx

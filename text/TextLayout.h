@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fx/text/TextAtlas.h"
-
-namespace fx {
+#include "text/TextAtlas.h"
 
 // One glyph cell on screen, pixels, origin top-left, y down. The cell includes the distance
 // field's margin, so it is larger than the visible letter. Also the instance layout of the
@@ -38,4 +36,3 @@ TextLayout layoutText(TextAtlas& atlas, int face, const std::u32string& text, fl
 // Adds (dx, dy) to every quad's rectangle and baseline: how a caller places a laid-out string.
 void offsetQuads(std::vector<GlyphQuad>& quads, std::size_t first, float dx, float dy);
 
-}  // namespace fx

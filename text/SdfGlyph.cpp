@@ -1,4 +1,4 @@
-#include "fx/text/SdfGlyph.h"
+#include "text/SdfGlyph.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,6 @@
 #include <emmintrin.h>
 #endif
 
-namespace fx {
 namespace {
 
 // "No seed here" in a squared-distance grid; any real squared distance is far smaller.
@@ -292,4 +291,3 @@ GlyphBitmap renderSdfGlyph(const FontFace& face, int glyph) {
     return bitmap;
 }
 
-}  // namespace fx

@@ -1,10 +1,8 @@
-#include "fx/text/ComposeMarks.h"
+#include "text/ComposeMarks.h"
 
 #include <algorithm>
 
-#include "fx/text/ComposeTable.h"
-
-namespace fx {
+#include "text/ComposeTable.h"
 
 std::uint32_t lookupComposition(std::uint32_t base, std::uint32_t mark) {
     const std::uint64_t key = (std::uint64_t(base) << 32) | mark;
@@ -33,4 +31,3 @@ std::u32string composeMarks(const std::u32string& text) {
     return out;
 }
 
-}  // namespace fx

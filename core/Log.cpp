@@ -1,21 +1,25 @@
-#include "fx/Log.h"
+#include "core/Log.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "ffgl/HostLog.h"
+namespace core {
+namespace {
+LogSink gSink = nullptr;
+}  // namespace
 
-namespace fx {
+void setLogSink(LogSink sink) { gSink = sink; }
 
 void logMessage(const char* format, ...) {
-    if (!format) return;
+    LogSink sink = gSink;
+    if (!format || !sink) return;
     char buffer[1024];
     va_list args;
     va_start(args, format);
     int n = std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     if (n < 0) return;
-    ffgl::forwardToHostLog(buffer);
+    sink(buffer);
 }
 
-}  // namespace fx
+}  // namespace core

@@ -8,10 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "fx/text/FontFace.h"
-#include "fx/text/GlyphBitmap.h"
-
-namespace fx {
+#include "text/FontFace.h"
+#include "text/GlyphBitmap.h"
 
 // Fine pixels per em of the coverage and its margin around the glyph box: the margin keeps the
 // whole representable distance range (10 atlas pixels) inside the bitmap.
@@ -79,4 +77,3 @@ private:
 // Convenience for one-off use (tests, tools): a fresh renderer per call.
 GlyphBitmap renderSdfGlyph(const FontFace& face, int glyph);
 
-}  // namespace fx

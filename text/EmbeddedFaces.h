@@ -3,9 +3,7 @@
 #pragma once
 #include <vector>
 
-#include "fx/text/FontFace.h"
-
-namespace fx {
+#include "text/FontFace.h"
 
 struct EmbeddedFace {
     const char* name;  // registration name, what findFace looks for
@@ -20,4 +18,3 @@ inline constexpr EmbeddedFace kEmbeddedFaces[] = {
 // Parses every embedded face in order. A face that fails is logged and kept, unloaded.
 std::vector<FontFace> loadEmbeddedFaces();
 
-}  // namespace fx

@@ -1,11 +1,10 @@
-#include "fx/text/TextRenderer.h"
+#include "text/TextRenderer.h"
 
 #include <cstring>
 
 #include "embedded/EmbeddedFile.h"
 #include "gl/GlState.h"
 
-namespace fx {
 namespace {
 
 // Converts a stored texel value minus 128 into em (one step = 1/819.2 em).
@@ -88,4 +87,3 @@ void drawText(TextRenderer& renderer, const TextAtlas& atlas, const std::vector<
     glUseProgram(0);
 }
 
-}  // namespace fx

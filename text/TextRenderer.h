@@ -3,13 +3,11 @@
 #pragma once
 #include <vector>
 
-#include "fx/text/TextAtlas.h"
-#include "fx/text/TextLayout.h"
-#include "fx/text/TextStyle.h"
+#include "text/TextAtlas.h"
+#include "text/TextLayout.h"
+#include "text/TextStyle.h"
 #include "gl/ShaderProgram.h"
 #include "gl/VertexStream.h"
-
-namespace fx {
 
 class TextRenderer {
 public:
@@ -34,4 +32,3 @@ private:
 void drawText(TextRenderer& renderer, const TextAtlas& atlas, const std::vector<GlyphQuad>& quads, float emPx,
               const TextStyle& style, int frameWidth, int frameHeight, float opacity);
 
-}  // namespace fx

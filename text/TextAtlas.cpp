@@ -1,13 +1,12 @@
-#include "fx/text/TextAtlas.h"
+#include "text/TextAtlas.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "fx/Log.h"
-#include "fx/text/EmbeddedFaces.h"
+#include "core/Log.h"
+#include "text/EmbeddedFaces.h"
 #include "gl/GlState.h"
 
-namespace fx {
 namespace {
 
 constexpr float kAtlasPixelsPerEm = 64.0f;
@@ -238,7 +237,7 @@ void TextAtlas::update() {
             rowHeight_ = 0;
         }
         if (cursorY_ + bitmap.height >= size_) {
-            logMessage("ORVEX text atlas full, resetting");
+            core::logMessage("ORVEX text atlas full, resetting");
             if (!cpuOnly_) {
                 glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
                 glBindTexture(GL_TEXTURE_2D, 0);
@@ -319,4 +318,3 @@ std::vector<GlyphRequest> TextAtlas::queuedRequests() const {
     return std::vector<GlyphRequest>(queue_.begin(), queue_.end());
 }
 
-}  // namespace fx
