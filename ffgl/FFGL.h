@@ -32,6 +32,23 @@ enum : FFUInt32 {
     FF_UNSUPPORTED = 0,
 };
 
+// The call contract of these codes, as hosts keep it and as ffgl/Dispatcher.cpp relies on it.
+// - Library calls (34 initialise, 2 deinitialise) and the first query that builds the prototype
+//   run alone, never alongside another call: the prototype is not locked. Instances still alive
+//   at 2 stay valid.
+// - Metadata queries without an instance (0, 4, 5, 6, 10, 13, 15, 31, 32, 33, 35, 36, 41, 45, 50)
+//   only read the prototype and may run on any thread, alongside each other and instance calls.
+// - Instantiate (18) and deinstantiate (19) run with that instance's GL context current. The host
+//   serialises them with each other (the first one loads GL entry points process-wide), but they
+//   may run while other instances render on other threads: the set of live handles is locked.
+// - Calls on one instance (7, 8, 9, 16, 17, 19-23, 38-40, 45 and 46 with its handle) come one at
+//   a time, on a thread with that instance's context current. Different instances may be driven
+//   in parallel, each on its own thread and context; they share only read-only state (prototype
+//   metadata, GL entry points, the log callback).
+// - A handle is valid from the return of 18 until 19; a call on it that overlaps its own 19 is a
+//   host error.
+// - SetLogCallback comes before instances exist; messages may then be logged from any thread.
+
 // Function codes (first argument of plugMain).
 enum : FFUInt32 {
     FF_GET_INFO = 0,

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/Messages.h"
 #include "ffgl/HostLog.h"
 #include "gl/GL.h"
 
@@ -13,7 +14,7 @@ bool loadGLEntryPoints(unsigned* errorCode) {
     if (code != GLEW_OK && !glCreateShader) {
         if (errorCode) *errorCode = static_cast<unsigned>(code);
         char text[64];
-        std::snprintf(text, sizeof text, kGlewFailedFormat, static_cast<unsigned>(code));
+        std::snprintf(text, sizeof text, msg::kGlewFailed, static_cast<unsigned>(code));
         forwardToHostLog(text);
         return false;
     }

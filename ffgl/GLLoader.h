@@ -7,10 +7,7 @@ namespace ffgl {
 // returned 0 or, failing that, when the shader entry points arrived anyway: GLEW also probes the
 // window-system layer and reports a code when that part is missing, which does not matter here.
 // On failure *errorCode (when given) receives GLEW's code and the failure is logged here, the
-// one place it is known, with kGlewFailedFormat. Discards the GL error GLEW may leave.
+// one place it is known, with msg::kGlewFailed. Discards the GL error GLEW may leave.
 bool loadGLEntryPoints(unsigned* errorCode);
-
-// The log line of a failed load; %u is GLEW's code.
-inline constexpr const char* kGlewFailedFormat = "ORVEX: glewInit failed (%u)";
 
 }  // namespace ffgl

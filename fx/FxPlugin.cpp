@@ -4,6 +4,7 @@
 
 #include "ffgl/GLLoader.h"
 #include "core/Log.h"
+#include "core/Messages.h"
 #include "gl/GlState.h"
 #include "gl/ShaderProgram.h"
 
@@ -65,7 +66,7 @@ FFResult FxPlugin::InitGL(const FFGLViewportStruct* viewport) {
     ensureVertexArray(vao_);
     glReady_ = true;
     glFailed_ = !createGLResources();
-    if (glFailed_) core::logMessage("ORVEX %s: GL init failed - output stays clear", descriptor_.name ? descriptor_.name : "");
+    if (glFailed_) core::logMessage(msg::kGlInitFailed, descriptor_.name ? descriptor_.name : "");
     resetGLState(saved.framebuffer, saved.viewport);
     return FF_SUCCESS;
 }

@@ -1,6 +1,7 @@
 #include "gl/GlState.h"
 
 #include "core/Log.h"
+#include "core/Messages.h"
 
 void setPremultipliedBlend(bool on) {
     if (on) {
@@ -43,7 +44,7 @@ void deleteVertexArray(GLuint& name) {
 bool checkGLError(const char* label) {
     GLenum error = glGetError();
     if (error == GL_NO_ERROR) return true;
-    core::logMessage("ORVEX GL error 0x%x at %s", static_cast<unsigned>(error), label ? label : "");
+    core::logMessage(msg::kGlError, static_cast<unsigned>(error), label ? label : "");
     discardGLErrors();
     return false;
 }

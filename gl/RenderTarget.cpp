@@ -1,6 +1,7 @@
 #include "gl/RenderTarget.h"
 
 #include "core/Log.h"
+#include "core/Messages.h"
 
 bool RenderTarget::ensure(int w, int h, GLenum internalFormat, GLenum filter, GLenum wrap) {
     const bool changed = color.ensure(w, h, internalFormat, filter, wrap);
@@ -17,7 +18,7 @@ bool RenderTarget::ensure(int w, int h, GLenum internalFormat, GLenum filter, GL
         glClear(GL_COLOR_BUFFER_BIT);
         return true;
     }
-    core::logMessage("ORVEX fbo incomplete 0x%x (%dx%d fmt 0x%x)", static_cast<unsigned>(status), color.width,
+    core::logMessage(msg::kFramebufferIncomplete, static_cast<unsigned>(status), color.width,
                    color.height, static_cast<unsigned>(color.format));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     release();

@@ -1,6 +1,7 @@
 #include "gl/ShaderProgram.h"
 
 #include "core/Log.h"
+#include "core/Messages.h"
 
 namespace {
 constexpr GLsizei kInfoLogBytes = 4096;
@@ -16,7 +17,7 @@ GLuint ShaderProgram::compileStage(GLenum type, const char* source, bool& ok) {
     if (status != GL_TRUE) {
         char log[kInfoLogBytes] = {};
         glGetShaderInfoLog(shader, kInfoLogBytes, nullptr, log);
-        core::logMessage("ORVEX shader '%s' (%s) compile failed: %s", name_.c_str(),
+        core::logMessage(msg::kShaderCompileFailed, name_.c_str(),
                        type == GL_VERTEX_SHADER ? "vs" : "fs", log);
         ok = false;
     }
@@ -53,7 +54,7 @@ bool ShaderProgram::linkSucceeded(GLuint program) {
     if (linked == GL_TRUE) return true;
     char log[kInfoLogBytes] = {};
     glGetProgramInfoLog(program, kInfoLogBytes, nullptr, log);
-    core::logMessage("ORVEX program '%s' link failed: %s", name_.c_str(), log);
+    core::logMessage(msg::kProgramLinkFailed, name_.c_str(), log);
     glDeleteProgram(program);
     return false;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/Log.h"
+#include "core/Messages.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ bool FontFace::load(const std::string& name, const unsigned char* data, std::siz
     if (!ok) {
         font_ = stbtt_fontinfo{};
         scale_ = ascent_ = descent_ = lineGap_ = 0.0f;
-        core::logMessage("ORVEX font '%s' failed to load", name_.c_str());
+        core::logMessage(msg::kFontFailed, name_.c_str());
         return false;
     }
     int ascent = 0, descent = 0, lineGap = 0;

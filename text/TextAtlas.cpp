@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/Log.h"
+#include "core/Messages.h"
 #include "text/EmbeddedFaces.h"
 #include "gl/GlState.h"
 
@@ -237,7 +238,7 @@ void TextAtlas::update() {
             rowHeight_ = 0;
         }
         if (cursorY_ + bitmap.height >= size_) {
-            core::logMessage("ORVEX text atlas full, resetting");
+            core::logMessage(msg::kAtlasFull);
             if (!cpuOnly_) {
                 glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
                 glBindTexture(GL_TEXTURE_2D, 0);

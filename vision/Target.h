@@ -13,6 +13,16 @@ struct Target {
     float lost = 0;        // seconds since last matched, 0 while matched
     float seed = 0;        // hash01(id * 7919 + 17)
     float presence = 0;    // fade 0..1
+
+    // Moves the box and its centre together, as prediction and coasting do.
+    void shift(float dx, float dy) {
+        x0 += dx;
+        x1 += dx;
+        cx += dx;
+        y0 += dy;
+        y1 += dy;
+        cy += dy;
+    }
 };
 
 // Same layout as Target; a detection fills only the box, the centre and area.

@@ -60,14 +60,7 @@ void TargetTracker::track(std::vector<Target>& targets, const std::vector<Detect
     distancePairs_.clear();
     for (std::size_t ti = 0; ti < targetCount; ++ti) {
         Target predicted = targets[ti];
-        const float dx = predicted.vx * t;
-        const float dy = predicted.vy * t;
-        predicted.x0 += dx;
-        predicted.x1 += dx;
-        predicted.cx += dx;
-        predicted.y0 += dy;
-        predicted.y1 += dy;
-        predicted.cy += dy;
+        predicted.shift(predicted.vx * t, predicted.vy * t);
         for (std::size_t di = 0; di < detectionCount; ++di) {
             float cost;
             if (!pairCost(predicted, detections[di], diagonal, cost)) continue;
@@ -126,14 +119,8 @@ void TargetTracker::track(std::vector<Target>& targets, const std::vector<Detect
     for (std::size_t ti = 0; ti < targetCount; ++ti) {
         if (targetTaken_[ti]) continue;
         Target& tg = targets[ti];
-        const float dx = 0.5f * tg.vx * t;
-        const float dy = 0.5f * tg.vy * t;
-        tg.x0 += dx;
-        tg.x1 += dx;
-        tg.cx += dx;
-        tg.y0 += dy;
-        tg.y1 += dy;
-        tg.cy += dy;
+        // Unmatched targets coast at half their speed while it decays.
+        tg.shift(0.5f * tg.vx * t, 0.5f * tg.vy * t);
         tg.vx *= 0.85f;
         tg.vy *= 0.85f;
         tg.age += t;

@@ -9,6 +9,7 @@
 #include "fx/FxPlugin.h"
 #include "gl/ShaderProgram.h"
 #include "tests/plugin/GlStateCheck.h"
+#include "tests/support/LogCapture.h"
 #include "tools/headless/HeadlessGL.h"
 
 namespace {
@@ -144,7 +145,7 @@ TEST_F(FxPluginGL, FailedSetupLogsOnceAndClearsEveryFrame) {
     ASSERT_EQ(p.InitGL(&viewport), FF_SUCCESS);
     EXPECT_TRUE(p.glFailed());
     ASSERT_EQ(gLog.size(), 1u);
-    EXPECT_EQ(gLog[0], "ORVEX Probe: GL init failed - output stays clear");
+    EXPECT_EQ(gLog[0], LogCapture::line(msg::kGlInitFailed, "Probe"));
     ASSERT_EQ(process(p), FF_SUCCESS);
     ASSERT_EQ(process(p), FF_SUCCESS);
     EXPECT_EQ(p.rendered, 0);

@@ -66,7 +66,7 @@ TEST_F(GlStateTest, CheckGLErrorLogsFirstErrorAndDrainsTheRest) {
     glViewport(0, 0, -1, -1);  // GL_INVALID_VALUE
     EXPECT_FALSE(checkGLError("probe step"));
     ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_EQ(log.lines()[0], "ORVEX GL error 0x500 at probe step");
+    EXPECT_EQ(log.lines()[0], LogCapture::line(msg::kGlError, 0x500u, "probe step"));
     EXPECT_TRUE(checkGLError("again"));
     EXPECT_EQ(log.lines().size(), 1u);
 }

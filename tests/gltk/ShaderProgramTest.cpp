@@ -90,7 +90,7 @@ TEST_F(ShaderProgramTest, BrokenFragmentStageLogsOnceNamingFs) {
     EXPECT_FALSE(program.build(kVertex, kBroken, "probe"));
     EXPECT_EQ(program.program(), 0u);
     ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_TRUE(contains(log.lines()[0], "ORVEX shader 'probe' (fs) compile failed: ")) << log.lines()[0];
+    EXPECT_TRUE(contains(log.lines()[0], LogCapture::line(msg::kShaderCompileFailed, "probe", "fs", ""))) << log.lines()[0];
     EXPECT_EQ(program.uniformLocation("uTint"), -1);
 }
 
@@ -99,8 +99,8 @@ TEST_F(ShaderProgramTest, BothStagesBrokenLogTwoMessagesVertexFirst) {
     ShaderProgram program;
     EXPECT_FALSE(program.build(kBroken, kBroken, "probe"));
     ASSERT_EQ(log.lines().size(), 2u);
-    EXPECT_TRUE(contains(log.lines()[0], "ORVEX shader 'probe' (vs) compile failed: "));
-    EXPECT_TRUE(contains(log.lines()[1], "ORVEX shader 'probe' (fs) compile failed: "));
+    EXPECT_TRUE(contains(log.lines()[0], LogCapture::line(msg::kShaderCompileFailed, "probe", "vs", "")));
+    EXPECT_TRUE(contains(log.lines()[1], LogCapture::line(msg::kShaderCompileFailed, "probe", "fs", "")));
 }
 
 TEST_F(ShaderProgramTest, LinkFailureIsLoggedAndLeavesNoProgram) {
@@ -111,7 +111,7 @@ TEST_F(ShaderProgramTest, LinkFailureIsLoggedAndLeavesNoProgram) {
     EXPECT_FALSE(program.build(kVertex, fragment, "probe"));
     EXPECT_EQ(program.program(), 0u);
     ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_TRUE(contains(log.lines()[0], "ORVEX program 'probe' link failed: "));
+    EXPECT_TRUE(contains(log.lines()[0], LogCapture::line(msg::kProgramLinkFailed, "probe", "")));
 }
 
 TEST_F(ShaderProgramTest, FailedBuildReleasesTheEarlierProgram) {
@@ -130,7 +130,7 @@ TEST_F(ShaderProgramTest, NameWithFormatCharactersIsLoggedVerbatim) {
     ShaderProgram program;
     EXPECT_FALSE(program.build(kVertex, kBroken, "%s%n%x"));
     ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_TRUE(contains(log.lines()[0], "ORVEX shader '%s%n%x' (fs)"));
+    EXPECT_TRUE(contains(log.lines()[0], LogCapture::line(msg::kShaderCompileFailed, "%s%n%x", "fs", "")));
 }
 
 TEST_F(ShaderProgramTest, BindTextureSetsSamplerAndLeavesUnitZeroActive) {

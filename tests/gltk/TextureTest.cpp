@@ -164,7 +164,7 @@ TEST_F(RenderTargetTest, IncompleteTargetIsLoggedAndEmptied) {
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     EXPECT_EQ(bound, 0);
     ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_EQ(log.lines()[0].rfind("ORVEX fbo incomplete 0x", 0), 0u) << log.lines()[0];
+    EXPECT_EQ(log.lines()[0].rfind(LogCapture::prefix(msg::kFramebufferIncomplete), 0), 0u) << log.lines()[0];
     EXPECT_NE(log.lines()[0].find("(4x4 fmt 0x8c3d)"), std::string::npos) << log.lines()[0];
     // The next ensure starts from scratch.
     EXPECT_TRUE(target.ensure(4, 4, GL_RGBA8, GL_NEAREST, GL_CLAMP_TO_EDGE));

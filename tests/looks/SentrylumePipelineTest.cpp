@@ -183,8 +183,8 @@ TEST_F(SentrylumePipelineTest, RejectedCompositeShaderLeavesTheOutputClear) {
     start(fx);
     EXPECT_TRUE(fx.glFailed());
     ASSERT_EQ(log.lines().size(), 2u);
-    EXPECT_EQ(log.lines()[0].rfind("ORVEX shader 'sentrylume-bg' (fs) compile failed: ", 0), 0u) << log.lines()[0];
-    EXPECT_EQ(log.lines()[1], "ORVEX ORVEX Sentrylume: GL init failed - output stays clear");
+    EXPECT_EQ(log.lines()[0].rfind(LogCapture::line(msg::kShaderCompileFailed, "sentrylume-bg", "fs", ""), 0), 0u) << log.lines()[0];
+    EXPECT_EQ(log.lines()[1], LogCapture::line(msg::kGlInitFailed, "ORVEX Sentrylume"));
 
     setInput(200, 200, 200, 255);
     fx.SetFloatParameter(fx.paramIndex().look, 4.0f);

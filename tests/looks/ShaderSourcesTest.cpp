@@ -47,7 +47,7 @@ TEST_F(LookShaderTest, RejectedCompositeBodyIsReportedWithProgramAndStage) {
     EXPECT_FALSE(composite.build("void main() { this is not glsl }\n"));
     EXPECT_EQ(composite.program().program(), 0u);
     ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_NE(log.lines()[0].find("ORVEX shader 'sentrylume-bg' (fs) compile failed: "), std::string::npos)
+    EXPECT_NE(log.lines()[0].find(LogCapture::line(msg::kShaderCompileFailed, "sentrylume-bg", "fs", "")), std::string::npos)
         << log.lines()[0];
     CompositeFrame frame;
     EXPECT_FALSE(composite.begin(frame));  // nothing to draw with

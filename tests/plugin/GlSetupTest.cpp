@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Messages.h"
 #include "ffgl/GLLoader.h"
 #include "tests/plugin/PluginFixture.h"
 
@@ -57,7 +58,7 @@ TEST(GlLoad, FailureIsLoggedOnceWhereTheLoadFails) {
             if (fresh.load(SENTRYLUME_PLUGIN_PATH) && fresh.initialise() == FF_SUCCESS) {
                 ffglhost::FfglHost::clearLogs();
                 const FFInstanceID id = fresh.instantiate(64, 36);
-                const std::string format = ffgl::kGlewFailedFormat;
+                const std::string format = msg::kGlewFailed;
                 const std::string prefix = format.substr(0, format.find('%'));
                 int logged = 0;
                 for (const std::string& line : ffglhost::FfglHost::logs()) {

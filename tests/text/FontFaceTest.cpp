@@ -93,7 +93,7 @@ TEST(FontFace, DataThatIsNoFontLogsAndStaysUnloaded) {
         EXPECT_EQ(face.glyphIndex('A'), 0);
         EXPECT_EQ(face.kerningUnits(1, 2), 0);
     }
-    EXPECT_EQ(log.count("ORVEX font 'Broken Face' failed to load"), 3);
+    EXPECT_EQ(log.count(LogCapture::line(msg::kFontFailed, "Broken Face")), 3);
     EXPECT_EQ(log.lines().size(), 3u);
 }
 

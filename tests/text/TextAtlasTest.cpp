@@ -103,7 +103,7 @@ TEST(TextAtlas, AFaceThatFailedFallsBackToTheOthers) {
     faces[0].load("Missing Face", nullptr, 0);
     std::vector<FontFace> embedded = loadEmbeddedFaces();
     faces.push_back(embedded[1]);
-    EXPECT_EQ(log.count("ORVEX font 'Missing Face' failed to load"), 1);
+    EXPECT_EQ(log.count(LogCapture::line(msg::kFontFailed, "Missing Face")), 1);
 
     TextAtlas atlas(faces);
     ASSERT_TRUE(atlas.createWithoutGL(256));
@@ -180,7 +180,7 @@ TEST(TextAtlas, FillingTheAtlasLogsOnceAndStartsOver) {
     ASSERT_TRUE(atlas.createWithoutGL(160));  // room for a handful of cells
     atlas.prewarm(0, U"ABCDEFGHIJKLMNOP");
     ASSERT_TRUE(pumpUntil(atlas, [&] { return !log.lines().empty(); }));
-    EXPECT_EQ(log.count("ORVEX text atlas full, resetting"), 1);
+    EXPECT_EQ(log.count(msg::kAtlasFull), 1);
     EXPECT_EQ(atlas.cachedGlyphs(), 0u);
     EXPECT_TRUE(atlas.queuedRequests().empty());
     EXPECT_TRUE(std::all_of(atlas.cpuPixels().begin(), atlas.cpuPixels().end(), [](std::uint8_t v) { return v == 0; }));
