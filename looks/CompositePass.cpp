@@ -51,6 +51,13 @@ bool CompositePass::variantReady(const CompositeFrame& f) {
     return index >= 0 && variants_[index].pollBuild() == ShaderProgram::BuildState::Ready;
 }
 
+bool CompositePass::variantsCompiling() {
+    bool compiling = false;
+    if (variantsStarted_)
+        for (ShaderProgram& v : variants_) compiling = v.pollBuild() == ShaderProgram::BuildState::Pending || compiling;
+    return compiling;
+}
+
 bool CompositePass::begin(const CompositeFrame& f) {
     if (!program_.program()) return false;
     active_ = -1;

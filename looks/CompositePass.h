@@ -64,6 +64,10 @@ public:
     // Test seams: whether variants were started, and whether the one for `frame` is ready.
     bool variantsStarted() const { return variantsStarted_; }
     bool variantReady(const CompositeFrame& frame);
+    // Whether a variant started at setup is still compiling (one non-blocking poll of each). Not
+    // for the frame path: an offline renderer waits for this before its first frame so that every
+    // frame is drawn by the same program however fast the driver compiles.
+    bool variantsCompiling();
     // Draw every frame with the general program (to compare the two).
     void setVariantsEnabled(bool enabled) { variantsEnabled_ = enabled; }
 

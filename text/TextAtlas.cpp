@@ -114,6 +114,7 @@ void TextAtlas::workerLoop() {
             if (stop_) return;
             request = queue_.front();
             queue_.pop_front();
+            working_ = true;
         }
         GlyphBitmap bitmap;
         bitmap.face = request.face;
@@ -124,6 +125,7 @@ void TextAtlas::workerLoop() {
             std::lock_guard<std::mutex> lock(mutex_);
             if (stop_) return;
             results_.push_back(std::move(bitmap));
+            working_ = false;
         }
     }
 }
@@ -319,3 +321,7 @@ std::vector<GlyphRequest> TextAtlas::queuedRequests() const {
     return std::vector<GlyphRequest>(queue_.begin(), queue_.end());
 }
 
+bool TextAtlas::workerIdle() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return queue_.empty() && !working_;
+}

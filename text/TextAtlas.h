@@ -9,7 +9,8 @@
 //   faces_                      written only in the constructor; then read by both threads
 //   cache_, cpuPixels_, texture_, size_, cpuOnly_, cursorX_, cursorY_, rowHeight_,
 //   worker_, workerStarted_, regularFace, boldFace, kerningCache_   render thread only
-//   queue_, results_, stop_     both threads, only under mutex_
+//   queue_, results_, stop_,    both threads, only under mutex_
+//   working_
 //   wake_                       worker waits on it (with mutex_) while the queue is empty;
 //                               requestGlyph notifies one, the destructor all
 //   renderer_                   worker thread only
@@ -81,6 +82,10 @@ public:
     std::size_t cachedGlyphs() const { return cache_.size(); }
     std::size_t pendingGlyphs() const;  // cache entries not ready yet
     std::vector<GlyphRequest> queuedRequests() const;
+    // Nothing queued and nothing being rendered: every glyph asked for so far is in results or
+    // packed. An offline renderer that waits for this between frames gets the same atlas, and the
+    // same text, whatever the worker's timing; the frame path never asks.
+    bool workerIdle() const;
     const std::vector<std::uint8_t>& cpuPixels() const { return cpuPixels_; }  // createWithoutGL only
 
     int regularFace = 0;
@@ -104,6 +109,7 @@ private:
     std::deque<GlyphRequest> queue_;
     std::vector<GlyphBitmap> results_;
     bool stop_ = false;
+    bool working_ = false;  // the worker took a request and has not handed in its result
 
     std::thread worker_;
     bool workerStarted_ = false;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "text/EmbeddedFaces.h"
 #include "text/TextAtlas.h"
@@ -244,6 +246,27 @@ TEST(TextAtlas, DestructionStopsAndJoinsABusyWorker) {
     }
     TextAtlas neverCreated;  // the worker was never started: nothing to join
     EXPECT_EQ(neverCreated.queuedRequests().size(), 0u);
+}
+
+// An offline renderer waits for an idle worker between frames and relies on the next update()
+// packing everything asked for so far, in the order asked, however the worker was scheduled. The
+// wait spins, so it looks at the worker right after it takes its last request too.
+TEST(TextAtlas, AfterTheWorkerIsIdleOneUpdatePacksEverything) {
+    std::vector<std::uint8_t> firstPixels;
+    for (int round = 0; round < 3; ++round) {
+        TextAtlas atlas;
+        ASSERT_TRUE(atlas.createWithoutGL(512));
+        atlas.prewarm(0, decodeUtf8("SENTRY 0123456789"));
+        atlas.requestGlyph(1, 'Q', true);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!atlas.workerIdle() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        ASSERT_TRUE(atlas.workerIdle());
+        EXPECT_GT(atlas.pendingGlyphs(), 0u);  // nothing is packed before update()
+        atlas.update();
+        EXPECT_EQ(atlas.pendingGlyphs(), 0u) << "round " << round;
+        if (round == 0) firstPixels = atlas.cpuPixels();
+        else EXPECT_TRUE(atlas.cpuPixels() == firstPixels) << "round " << round;
+    }
 }
 
 }  // namespace

@@ -127,6 +127,7 @@ void ChildProcess::closePipe() {
 
 int ChildProcess::finish() {
     closePipe();
+    std::lock_guard<std::mutex> lock(pidMutex_);
     if (pid_ <= 0) return -1;
     int status = 0;
     pid_t r;
@@ -136,6 +137,11 @@ int ChildProcess::finish() {
     pid_ = -1;
     if (r < 0 || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+void ChildProcess::interrupt() {
+    std::lock_guard<std::mutex> lock(pidMutex_);
+    if (pid_ > 0) ::kill(pid_, SIGTERM);
 }
 
 void ChildProcess::terminate() {

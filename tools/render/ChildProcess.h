@@ -3,6 +3,7 @@
 // no quoting or shell parsing ever touches them.
 #pragma once
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -35,12 +36,16 @@ public:
     int finish();
     // Asks the child to stop (SIGTERM) and waits; for a reader that wants no more output.
     void terminate();
+    // Only sends the stop request (SIGTERM): safe from another thread while one reads or reaps.
+    void interrupt();
     const std::string& error() const { return error_; }
     bool running() const { return pid_ > 0; }
 
 private:
     void closePipe();
 
+    // Guards pid_ between reaping and interrupt(): a reaped child's id may be reused at once.
+    std::mutex pidMutex_;
     pid_t pid_ = -1;
     int fd_ = -1;
     std::string error_;

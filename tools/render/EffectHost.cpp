@@ -1,11 +1,17 @@
 #include "tools/render/EffectHost.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "gl/GL.h"
 #include "tools/render/InProcessClock.h"
 
 namespace render {
+
+namespace {
+// Far more than the glyphs of a frame or the composite variants take on a loaded software renderer.
+constexpr std::chrono::milliseconds kBackgroundWorkLimit{30000};
+}  // namespace
 
 EffectHost::~EffectHost() { close(); }
 
@@ -147,6 +153,8 @@ float barPhaseAt(double seconds, double bpm) {
 }
 
 bool EffectInstance::render(const InputTexture* input, double seconds, double bpm, std::string& error) {
+    // A driver that never finishes a variant only costs determinism, not the render.
+    waitForBackgroundWork(instance_, kBackgroundWorkLimit);
     *now_ = seconds;
     host_->setTime(instance_, seconds);
     if (bpm > 0) host_->setBeatInfo(instance_, static_cast<float>(bpm), barPhaseAt(seconds, bpm));
@@ -169,7 +177,50 @@ void EffectInstance::read(RgbaImage& frame) const {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
 }
 
+void EffectInstance::queueRead() {
+    const GLsizeiptr bytes = static_cast<GLsizeiptr>(width_) * height_ * 4;
+    if (!packBuffers_[0]) {
+        glGenBuffers(2, packBuffers_);
+        for (unsigned buffer : packBuffers_) {
+            glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
+            glBufferData(GL_PIXEL_PACK_BUFFER, bytes, nullptr, GL_STREAM_READ);
+        }
+    }
+    GLint previous = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, packBuffers_[nextPack_]);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+    // A software rasteriser starts on the frame's last batch of work only when it is flushed;
+    // flushed now, it runs while the next frame is prepared.
+    glFlush();
+    nextPack_ ^= 1;
+    ++queuedReads_;
+}
+
+bool EffectInstance::takeRead(RgbaImage& frame) {
+    if (frame.width != width_ || frame.height != height_) frame.resize(width_, height_);
+    if (queuedReads_ == 0) return false;
+    const unsigned buffer = packBuffers_[queuedReads_ == 2 ? nextPack_ : nextPack_ ^ 1];
+    --queuedReads_;
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
+    const void* pixels =
+        glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(frame.byteSize()), GL_MAP_READ_BIT);
+    if (pixels) {
+        std::memcpy(frame.pixels.data(), pixels, frame.byteSize());
+        glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+    }
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    return pixels != nullptr;
+}
+
 void EffectInstance::destroy() {
+    if (packBuffers_[0]) glDeleteBuffers(2, packBuffers_);
+    packBuffers_[0] = packBuffers_[1] = 0;
+    nextPack_ = queuedReads_ = 0;
     if (instance_ && host_) host_->deinstantiate(instance_);
     instance_ = nullptr;
     if (fbo_) glDeleteFramebuffers(1, &fbo_);

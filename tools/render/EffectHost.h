@@ -55,9 +55,18 @@ public:
     bool create(EffectHost& host, int width, int height, std::string& error);
     bool apply(const std::vector<ParamValue>& values, std::string& error);
     // One frame at the given time; input nullptr sends no input texture; bpm 0 sends no beat.
+    // First waits for the effect's background work, so the frame does not depend on its timing.
     bool render(const InputTexture* input, double seconds, double bpm, std::string& error);
-    // The last frame: bottom-up rows, premultiplied alpha.
+    // The last frame: bottom-up rows, premultiplied alpha. Waits for the drawing to finish.
     void read(RgbaImage& frame) const;
+    // The same frames without the wait: queueRead() starts copying the last frame into one of two
+    // pixel-pack buffers behind the drawing and returns at once; takeRead() gives the oldest
+    // queued frame, waiting for that one only. Drawing the next frame in between overlaps the two.
+    // At most two reads are queued at a time. takeRead() is false when the driver cannot map the
+    // buffer.
+    void queueRead();
+    int queuedReads() const { return queuedReads_; }
+    bool takeRead(RgbaImage& frame);
     void destroy();
     int width() const { return width_; }
     int height() const { return height_; }
@@ -67,6 +76,8 @@ private:
     FFInstanceID instance_ = nullptr;
     unsigned fbo_ = 0, colour_ = 0;
     int width_ = 0, height_ = 0;
+    unsigned packBuffers_[2] = {0, 0};
+    int nextPack_ = 0, queuedReads_ = 0;
     std::shared_ptr<double> now_ = std::make_shared<double>(0.0);
 };
 

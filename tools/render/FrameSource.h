@@ -28,6 +28,9 @@ public:
     virtual bool live() const { return false; }
     // Stops a decoder early without it complaining about the closed pipe.
     virtual void stop() {}
+    // Makes a next() that waits on another thread return soon (at the end of the input). Safe from
+    // any thread; stop() still follows once that thread is done.
+    virtual void interrupt() {}
     const std::string& error() const { return error_; }
 
 protected:
@@ -56,6 +59,7 @@ public:
     bool frameCountExact() const override { return frameCountExact_; }
     bool live() const override { return live_; }
     void stop() override { decoder_.terminate(); }
+    void interrupt() override { decoder_.interrupt(); }
     // What the probe found (empty for a live input opened without probing).
     const VideoInfo& info() const { return info_; }
 

@@ -1,7 +1,10 @@
-// The one contact with the effect that bypasses plugMain: a renderer that links the plugin into
-// its own process replaces an instance's time source with a frame-stepped one. Hosts cannot do
-// this; it exists so offline renders are frame-accurate.
+// The contacts with the effect that bypass plugMain, for a renderer that links the plugin into its
+// own process: it replaces an instance's time source with a frame-stepped one, and it waits for the
+// instance's background work between frames. Hosts cannot do either; they exist so offline renders
+// are frame-accurate and the same from run to run.
 #pragma once
+#include <chrono>
+
 #include "ffgl/FFGL.h"
 #include "fx/MonotonicClock.h"
 
@@ -9,5 +12,11 @@ namespace render {
 
 // False when the handle is not a live instance of this process's plugin.
 bool installClockSource(FFInstanceID instance, fx::ClockSource source);
+
+// Waits, polling with the instance's GL context current, until the effect has nothing left running
+// on other threads (glyph bitmaps, shader variants), so the next frame is drawn the same however
+// those threads were scheduled. False when the handle is not an instance of this plugin or the
+// work is still running after `limit`.
+bool waitForBackgroundWork(FFInstanceID instance, std::chrono::milliseconds limit);
 
 }  // namespace render

@@ -13,6 +13,7 @@
 #include "tools/headless/HeadlessGL.h"
 #include "tools/render/ContactSheet.h"
 #include "tools/render/EffectHost.h"
+#include "tools/render/FramePipeline.h"
 #include "tools/render/FrameSink.h"
 #include "tools/render/FrameSource.h"
 #include "tools/render/ImageFiles.h"
@@ -229,7 +230,9 @@ int renderOutput(const RenderOptions& o, EffectHost& host, const std::vector<Par
     }
 
     EffectInstance effect;
-    InputTexture input;
+    // Two input textures taken in turn: replacing the one the previous frame still reads would
+    // wait for that frame to finish drawing.
+    InputTexture inputs[2];
     LogRelay log(host, out);
     if (!effect.create(host, plan.width, plan.height, error) || !effect.apply(values, error) ||
         !sink->open(plan.width, plan.height, plan.fps, error)) {
@@ -240,53 +243,87 @@ int renderOutput(const RenderOptions& o, EffectHost& host, const std::vector<Par
         return kExitFailed;
     }
 
+    // Frame n is decoded on the reader's thread while n - 1 is drawn here, and read back while n + 1
+    // is drawn; the writer's thread converts and encodes behind.
+    std::unique_ptr<FrameReader> reader = source ? std::make_unique<FrameReader>(*source) : nullptr;
+    FrameWriter writer(*sink);
+    if (reader) reader->start();
+    writer.start();
     const Clock::time_point started = Clock::now();
     Timings t;
-    RgbaImage frame, output;
-    long done = 0;
+    long rendered = 0, done = 0;
     bool ok = true, cancelled = false, inputEnded = false;
-    while (plan.frames == 0 || done < plan.frames) {
+    // Moves the oldest read-back frame to the writer.
+    auto handOver = [&]() -> bool {
+        Clock::time_point t0 = Clock::now();
+        RgbaImage* slot = writer.take();
+        Clock::time_point t1 = Clock::now();
+        t.encode += Seconds(t1 - t0).count();
+        if (!slot) return false;  // the writer failed; finish() says why
+        if (!effect.takeRead(*slot)) {
+            error = "cannot read a rendered frame back";
+            return false;
+        }
+        writer.write(slot);
+        t.render += Seconds(Clock::now() - t1).count();
+        ++done;
+        log.flush();
+        out.progress(RenderStage::Video, done, live && o.maxFrames <= 0 ? 0 : plan.total);
+        return true;
+    };
+    while (plan.frames == 0 || rendered < plan.frames) {
         if (out.cancelled()) {
             cancelled = true;
             break;
         }
         Clock::time_point t0 = Clock::now();
+        InputTexture& input = inputs[rendered % 2];
         if (source) {
-            if (!source->next(frame)) {
-                if (!source->error().empty()) {
-                    error = source->error();
-                    ok = false;
+            RgbaImage* frame = reader->next();
+            if (!frame) {
+                if (reader->ended()) {
+                    if (!source->error().empty()) {
+                        error = source->error();
+                        ok = false;
+                    }
+                    inputEnded = true;
                 }
-                inputEnded = true;
                 break;
             }
-            input.upload(frame);
+            input.upload(*frame);
+            reader->giveBack(frame);
         }
         Clock::time_point t1 = Clock::now();
-        if (!effect.render(source ? &input : nullptr, done / plan.fps, o.bpm, error)) {
+        if (!effect.render(source ? &input : nullptr, rendered / plan.fps, o.bpm, error)) {
             ok = false;
             break;
         }
-        effect.read(output);
-        Clock::time_point t2 = Clock::now();
-        if (!sink->write(output, error)) {
-            ok = false;
-            break;
-        }
-        Clock::time_point t3 = Clock::now();
+        effect.queueRead();
+        ++rendered;
         t.decode += Seconds(t1 - t0).count();
-        t.render += Seconds(t2 - t1).count();
-        t.encode += Seconds(t3 - t2).count();
-        ++done;
-        log.flush();
-        out.progress(RenderStage::Video, done, live && o.maxFrames <= 0 ? 0 : plan.total);
+        t.render += Seconds(Clock::now() - t1).count();
+        if (effect.queuedReads() == 2 && !handOver()) {
+            ok = false;
+            break;
+        }
     }
+    // The last frame is still in its pack buffer; a cancel keeps only what was handed over.
+    if (ok && !cancelled && effect.queuedReads() > 0 && !handOver()) ok = false;
+    if (reader) reader->stop();
+    // After a failure what is queued would be thrown away anyway.
+    std::string writeError;
+    const bool written = ok || cancelled ? writer.finish(writeError) : writer.abandon(writeError);
+    if (!written) {
+        if (error.empty()) error = writeError;
+        ok = false;
+    }
+    done = writer.written();
     // A cancel that arrived while waiting for the last frame still counts as one.
     if (!cancelled && !ok && out.cancelled()) cancelled = true;
     if (source && !inputEnded) source->stop();
     log.flush();
     effect.destroy();
-    input.release();
+    for (InputTexture& input : inputs) input.release();
     std::string closeError;
     const bool closed = sink->close(closeError);
     if (!closed && ok && !cancelled) {
