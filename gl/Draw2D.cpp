@@ -3,14 +3,26 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "embedded/EmbeddedFile.h"
 #include "gl/GlState.h"
+#include "gl/GlslDefines.h"
+
+namespace {
+// Both stages branch on the type code of an instance.
+std::string withTypeCodes(const char* stage) {
+    GlslDefines codes;
+    codes.code("PRIM_LINE", Draw2D::Line).code("PRIM_DISC", Draw2D::Disc).code("PRIM_RECT", Draw2D::Rect);
+    codes.code("PRIM_GLOW", Draw2D::Glow).code("PRIM_ARC", Draw2D::Arc);
+    return codes.text() + stage;
+}
+}  // namespace
 
 bool Draw2D::init() {
-    if (!program_.build(embeddedShaders::text("draw2d.vert.glsl"), embeddedShaders::text("draw2d.frag.glsl"),
-                        "draw2d"))
-        return false;
+    const std::string vertex = withTypeCodes(embeddedShaders::text("draw2d.vert.glsl"));
+    const std::string fragment = withTypeCodes(embeddedShaders::text("draw2d.frag.glsl"));
+    if (!program_.build(vertex.c_str(), fragment.c_str(), "draw2d")) return false;
     stream_.create({4, 4, 4, 4}, true);
     return true;
 }

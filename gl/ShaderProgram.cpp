@@ -9,8 +9,8 @@ constexpr GLsizei kInfoLogBytes = 4096;
 
 GLuint ShaderProgram::compileStage(GLenum type, const char* source, bool& ok) {
     GLuint shader = glCreateShader(type);
-    const char* text = source ? source : "";
-    glShaderSource(shader, 1, &text, nullptr);
+    const char* text[2] = {kGlslVersionLine, source ? source : ""};
+    glShaderSource(shader, 2, text, nullptr);
     glCompileShader(shader);
     GLint status = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
@@ -67,7 +67,8 @@ void ShaderProgram::startBuild(const char* vertexSource, const char* fragmentSou
     const GLenum types[2] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
     for (int i = 0; i < 2; ++i) {
         const GLuint shader = glCreateShader(types[i]);
-        glShaderSource(shader, 1, &sources[i], nullptr);
+        const char* text[2] = {kGlslVersionLine, sources[i]};
+        glShaderSource(shader, 2, text, nullptr);
         glCompileShader(shader);
         glAttachShader(pending_, shader);
         // Flagged for deletion; the program keeps it alive until it is detached or deleted.

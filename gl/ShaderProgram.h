@@ -1,10 +1,15 @@
 // One linked GLSL program with a cache of uniform locations. Every GPU pass owns one of these,
 // builds it once at GL setup and per frame only looks uniforms up by name.
+//
+// Stage sources never carry a version line: the program puts kGlslVersionLine ahead of every
+// stage it compiles, so the whole effect is written against one GLSL version, stated once.
 #pragma once
 #include <string>
 #include <unordered_map>
 
 #include "gl/GL.h"
+
+inline constexpr const char* kGlslVersionLine = "#version 410 core\n";
 
 class ShaderProgram {
 public:

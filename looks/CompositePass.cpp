@@ -6,6 +6,10 @@
 #include "embedded/EmbeddedFile.h"
 #include "gl/GlState.h"
 #include "looks/FullscreenSource.h"
+#include "vision/VisionSettings.h"
+
+// The shader's subject rules are the "Detect" codes up to Edges.
+static_assert(CompositePass::kPixelRules == kDetectEdges, "one variant per per-pixel subject rule");
 
 bool CompositePass::build(const char* fragmentBody) {
     release();
@@ -39,7 +43,7 @@ void CompositePass::release() {
 }
 
 int CompositePass::variantIndex(const CompositeFrame& f) {
-    const bool lookShown = f.inputTexture != 0 && (f.background == 0 || f.background == 1) && f.amount != 0.0f;
+    const bool lookShown = f.inputTexture != 0 && (f.background == kBackLook || f.background == kBackLookKeepAlpha) && f.amount != 0.0f;
     if (!lookShown || f.look == kLookOriginal) return kVariantCount - 1;  // the picture is the input or a fill
     if (f.look < 0 || f.look >= kColouringLooks) return -1;
     const int detect = f.detectMode >= 1 && f.detectMode <= kPixelRules ? f.detectMode : 0;
@@ -77,7 +81,7 @@ bool CompositePass::begin(const CompositeFrame& f) {
     glUniform2f(p.uniformLocation("uMaxUV"), f.maxU, f.maxV);
     glUniform2f(p.uniformLocation("uRes"), static_cast<float>(f.width), static_cast<float>(f.height));
     glUniform1i(p.uniformLocation("uLook"), f.look);
-    glUniform1i(p.uniformLocation("uBack"), hasInput ? f.background : 3);
+    glUniform1i(p.uniformLocation("uBack"), hasInput ? f.background : kBackBlack);
     glUniform1i(p.uniformLocation("uDet"), f.detectMode);
     glUniform1f(p.uniformLocation("uThr"), f.threshold);
     glUniform1f(p.uniformLocation("uLumThr"), f.lumThreshold);

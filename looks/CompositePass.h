@@ -7,6 +7,16 @@
 #include "gl/ShaderProgram.h"
 #include "looks/LookPreset.h"
 
+// The "Background" options by index; the composite shader branches on the same codes.
+enum BackgroundCode : int {
+    kBackLook = 0,
+    kBackLookKeepAlpha = 1,
+    kBackOriginal = 2,
+    kBackBlack = 3,
+    kBackWhite = 4,
+    kBackTransparent = 5,
+};
+
 // Everything the composite reads in one frame. Textures may be 0 (no input, no analysis yet).
 struct CompositeFrame {
     GLuint inputTexture = 0;  // premultiplied RGBA; 0 forces the "Black" background

@@ -1,8 +1,14 @@
-// Source assembly for the full-screen passes that use the noise prelude (composite and ink).
+// Source assembly for the full-screen passes of the looks (composite and ink): the codes they
+// share with C++, the noise prelude, then the pass's own fragment body. The program adds the
+// version line.
 #pragma once
 #include <string>
 
-// "#version 410 core", a newline, the prelude, then the pass's own fragment body.
+#include "gl/GlslDefines.h"
+
+// LOOK_* and BACK_* codes, then the detection rules' DETECT_* codes and levels.
+GlslDefines lookGlsl();
+// lookGlsl(), the prelude, then the body.
 std::string fullscreenFragmentSource(const char* body);
 // The shared attribute-less full-screen vertex stage.
 const char* fullscreenVertexSource();

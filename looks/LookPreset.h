@@ -31,9 +31,17 @@ struct LookPreset {
     bool glow;       // halos under HUD elements and glow on HUD text
 };
 
-constexpr int kLookCount = 7;
-constexpr int kLookInkTrails = 4;
-constexpr int kLookOriginal = 6;
+// The rows in "Look" order; the composite shader branches on the same codes (lookGlsl()).
+enum LookCode : int {
+    kLookTrackingFog = 0,
+    kLookNightVision = 1,
+    kLookThermal = 2,
+    kLookPointCloud = 3,
+    kLookInkTrails = 4,
+    kLookCyberHud = 5,
+    kLookOriginal = 6,
+    kLookCount = 7,
+};
 
 extern const LookPreset kLookPresets[kLookCount];
 

@@ -1,6 +1,7 @@
 // Composite fragment body ("sentrylume-bg"): redraws the input picture in the selected look over
-// the chosen background. Assembled after the version line and the noise prelude. The input is
-// premultiplied; the output is premultiplied too.
+// the chosen background. Assembled after the codes shared with C++ (LOOK_*, BACK_*, DETECT_*
+// and the detection levels) and the noise prelude. The input is premultiplied; the output is
+// premultiplied too.
 
 in vec2 vUV;
 in vec2 vPix;
@@ -99,24 +100,24 @@ float subject(vec2 uv, vec4 c)
     float L = premulLum(c);
     float gate = smoothstep(0.03, 0.35, gateAt(uv));
     float m;
-    if (DETECT == 1) {
+    if (DETECT == DETECT_MOTION) {
         vec2 r = uMaskTexel * 0.4;
         float Lb = 0.4 * L + 0.15 * (premulLum(src(uv + vec2(r.x, 0.0))) + premulLum(src(uv - vec2(r.x, 0.0)))
                                    + premulLum(src(uv + vec2(0.0, r.y))) + premulLum(src(uv - vec2(0.0, r.y))));
         float b = texture(uBg, uv).r;
-        float t = 0.04 + 0.42 * uThr;
-        m = smoothstep(0.6 * t, 1.2 * t, 3.0 * abs(Lb - b)) * gate;
-    } else if (DETECT == 2) {
+        float t = MOTION_LEVEL(uThr);
+        m = smoothstep(0.6 * t, 1.2 * t, MOTION_GAIN * abs(Lb - b)) * gate;
+    } else if (DETECT == DETECT_BRIGHT) {
         m = smoothstep(uLumThr - 0.06, uLumThr + 0.06, L) * max(gate, 0.3);
-    } else if (DETECT == 3) {
-        m = c.a > 0.5 ? 1.0 - smoothstep(1.0 - uThr - 0.06, 1.0 - uThr + 0.06, lumOf(c)) : 0.0;
-    } else if (DETECT == 4) {
-        m = smoothstep(0.05 + 0.9 * uThr - 0.04, 0.05 + 0.9 * uThr + 0.04, c.a);
-    } else if (DETECT == 5) {
+    } else if (DETECT == DETECT_DARK) {
+        m = c.a > OPAQUE_ALPHA ? 1.0 - smoothstep(DARK_LEVEL(uThr) - 0.06, DARK_LEVEL(uThr) + 0.06, lumOf(c)) : 0.0;
+    } else if (DETECT == DETECT_ALPHA) {
+        m = smoothstep(ALPHA_LEVEL(uThr) - 0.04, ALPHA_LEVEL(uThr) + 0.04, c.a);
+    } else if (DETECT == DETECT_COLOR) {
         vec3 h = rgb2hsv(clamp(straight(c), 0.0, 1.0));
         float dh = abs(fract(h.x - uHue + 0.5) - 0.5);
         m = (1.0 - smoothstep(0.6 * uHueR, 1.2 * uHueR, dh)) * smoothstep(0.18, 0.4, h.y) * smoothstep(0.12, 0.3, h.z);
-    } else if (DETECT == 6) {
+    } else if (DETECT == DETECT_EDGES) {
         m = smoothstep(0.1, 0.4, edgeAt(uv)) * max(gate, 0.25);
     } else {
         m = gate;
@@ -165,28 +166,28 @@ void main()
     vec2 q = vUV - 0.5;
     float vig = 1.0 - smoothstep(0.35, 0.95, 0.85 * length(vec2(q.x * uRes.x / uRes.y, q.y)));
 
-    if (LOOK == 0) {
+    if (LOOK == LOOK_TRACKING_FOG) {
         float g = pow(L, 0.95);
         float fog = mix(g, 1.0, 0.6);
         col = vec3(mix(fog, 0.95 * g, 0.85 * m));
-    } else if (LOOK == 1) {
+    } else if (LOOK == LOOK_NIGHT_VISION) {
         float g = 1.1 * pow(L, 1.15) + 0.18 * m;
         g += (hash12(floor(vPix) + fract(13.0 * uTime) * 91.0) - 0.5) * 0.12;
         g *= 0.88 + 0.12 * step(0.5, fract(vPix.y / max(2.0, 3.0 * uScale)));
         col = vec3(0.1, 1.0, 0.3) * g * (0.35 + 0.65 * vig) + vec3(0.02, 0.06, 0.02);
         col += vec3(0.3, 1.0, 0.4) * uFlash * 0.25;
-    } else if (LOOK == 2) {
+    } else if (LOOK == LOOK_THERMAL) {
         float h = mix(0.45 * L, 0.62 + 0.38 * L, m);
         h += (vnoise(vPix * 0.015 / max(uScale, 0.5) + 0.3 * uTime) - 0.5) * 0.05;
         col = thermal(h + 0.15 * uFlash);
-    } else if (LOOK == 3) {
+    } else if (LOOK == LOOK_POINT_CLOUD) {
         col = uMain * cloud(vPix) * 1.2 + uMain * m * 0.04;
-    } else if (LOOK == 4) {
+    } else if (LOOK == LOOK_INK_TRAILS) {
         float ink = uHasInk != 0 ? texture(uInk, vUV).r : 0.0;
         vec3 paper = vec3(0.955, 0.952, 0.94) * (0.975 + 0.025 * vnoise(0.35 * vPix));
         float k = max(smoothstep(0.12, 0.8, ink), smoothstep(0.3, 0.7, m));
         col = mix(paper, vec3(0.03), k);
-    } else if (LOOK == 5) {
+    } else if (LOOK == LOOK_CYBER_HUD) {
         vec3 base = rgb * vec3(0.25, 0.5, 0.65) * 0.75;
         base += uMain * edgeAt(vUV) * 0.55;
         base = mix(base, base + 0.22 * uMain, 0.6 * m);
@@ -194,22 +195,22 @@ void main()
         col = base + uMain * uFlash * 0.12;
     }
 
-    vec4 look = LOOK == 6 ? vec4(rgb, c.a) : vec4(clamp(col, 0.0, 1.0), 1.0);
+    vec4 look = LOOK == LOOK_ORIGINAL ? vec4(rgb, c.a) : vec4(clamp(col, 0.0, 1.0), 1.0);
     vec4 orig = vec4(rgb, c.a);
 
     vec4 res;
-    if (uBack == 0) {
+    if (uBack == BACK_LOOK) {
         res = mix(orig, look, uAmount);
-    } else if (uBack == 1) {
+    } else if (uBack == BACK_LOOK_KEEP_ALPHA) {
         res = mix(orig, look, uAmount);
         res.a = c.a;
-    } else if (uBack == 2) {
+    } else if (uBack == BACK_ORIGINAL) {
         res = orig;
-    } else if (uBack == 3) {
+    } else if (uBack == BACK_BLACK) {
         res = vec4(0.0, 0.0, 0.0, 1.0);
-    } else if (uBack == 4) {
+    } else if (uBack == BACK_WHITE) {
         res = vec4(1.0);
-    } else {
+    } else {  // BACK_TRANSPARENT
         res = vec4(0.0);
     }
     fragColor = vec4(res.rgb * res.a, res.a);

@@ -1,5 +1,5 @@
-#version 410 core
-// Analytic coverage per primitive type; output is premultiplied for "over" blending.
+// Analytic coverage per primitive type (the PRIM_ codes come from Draw2D); output is
+// premultiplied for "over" blending.
 in vec2 vPix;
 flat in vec4 fA;
 flat in vec4 fP;
@@ -24,7 +24,7 @@ void main() {
     vec2 a = fP.xy;
     vec2 b = fP.zw;
     float coverage;
-    if (type == 0) {
+    if (type == PRIM_LINE) {
         vec2 ab = b - a;
         float l2 = dot(ab, ab);
         float h = l2 > 1e-8 ? clamp(dot(P - a, ab) / l2, 0.0, 1.0) : 0.0;
@@ -38,7 +38,7 @@ void main() {
             // Lit for the first 55 % of each period, with half-pixel ramps at both ends.
             coverage *= smoothstep(0.0, dw, ph) * (1.0 - smoothstep(0.55 - dw, 0.55, ph));
         }
-    } else if (type == 5) {
+    } else if (type == PRIM_ARC) {
         vec2 q = P - a;
         float radius = fB.x;
         coverage = strokeCoverage(abs(length(q) - radius), w, soft);
@@ -47,12 +47,12 @@ void main() {
         float sw = clamp(fB.w / kTau, 0.0, 1.0);
         float edge = 1.5 / max(kTau * radius, 1.0);
         coverage *= 1.0 - smoothstep(sw - edge, sw, ang);
-    } else if (type == 2) {
+    } else if (type == PRIM_DISC) {
         coverage = clamp((fB.x - length(P - a)) / soft + 0.5, 0.0, 1.0);
-    } else if (type == 4) {
+    } else if (type == PRIM_GLOW) {
         float d = length(P - a) / max(fB.x, 0.5);
         coverage = exp(-1.6 * d * d);
-    } else {
+    } else {  // PRIM_RECT and unknown codes
         vec2 centre = (a + b) * 0.5;
         vec2 hs = abs(b - a) * 0.5;
         vec2 q = abs(P - centre) - hs;

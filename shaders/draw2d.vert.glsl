@@ -1,4 +1,3 @@
-#version 410 core
 // One screen-aligned quad per Draw2D instance, only as large as the primitive plus its
 // anti-aliasing margin. The four attributes are the 16 floats of Draw2DInstance.
 layout(location = 0) in vec4 aA;  // type, width, soft, dash
@@ -25,18 +24,18 @@ void main() {
     vec2 a = aP.xy;
     vec2 b = aP.zw;
     vec2 p;
-    if (type == 0) {
+    if (type == PRIM_LINE) {
         vec2 d = b - a;
         float l = length(d);
         // A zero-length line is a dot: any direction encloses it.
         vec2 t = l > 1e-5 ? d / l : vec2(1.0, 0.0);
         vec2 n = vec2(-t.y, t.x);
         p = a + t * mix(-e, l + e, c.x) + n * mix(-e, e, c.y);
-    } else if (type == 2 || type == 4 || type == 5) {
+    } else if (type == PRIM_DISC || type == PRIM_GLOW || type == PRIM_ARC) {
         float r = aB.x + e;
-        if (type == 4) r += 2.0 * aB.x;  // the Gaussian tail reaches past the radius
+        if (type == PRIM_GLOW) r += 2.0 * aB.x;  // the Gaussian tail reaches past the radius
         p = a + (2.0 * c - 1.0) * r;
-    } else {
+    } else {  // PRIM_RECT and unknown codes
         // Corners may come in either order.
         p = mix(min(a, b) - e, max(a, b) + e, c);
     }

@@ -1,4 +1,3 @@
-#version 410 core
 // Shared vertex stage of every full-screen pass: one attribute-less triangle that covers the clip
 // square, its corners taken from the vertex index (draw 3 vertices with an empty vertex array).
 // vUV keeps GL's bottom-left origin; vPix is in pixels with the origin at the top-left, y down,

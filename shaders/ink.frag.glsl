@@ -1,6 +1,6 @@
 // Ink feedback fragment body ("sentrylume-ink"): carries last frame's ink density forward
 // (advected, slightly blurred along x, faded) and lays fresh ink where the subject is.
-// Assembled after the version line and the noise prelude. Output: density in red.
+// Assembled after the codes shared with C++ and the noise prelude. Output: density in red.
 
 in vec2 vUV;
 in vec2 vPix;
@@ -30,12 +30,12 @@ void main()
     float gate = smoothstep(0.05, 0.4, texture(uMask, vUV).r);
 
     float m;
-    if (uDet == 1) {
+    if (uDet == DETECT_MOTION) {
         float lum = c.a > 1e-4 ? dot(c.rgb / c.a, vec3(0.2126, 0.7152, 0.0722)) * c.a : 0.0;
         float b = texture(uBg, vUV).r;
-        float t = 0.04 + 0.42 * uThr;
-        m = smoothstep(0.6 * t, 1.2 * t, 3.0 * abs(lum - b)) * gate;
-    } else if (uDet == 4) {
+        float t = MOTION_LEVEL(uThr);
+        m = smoothstep(0.6 * t, 1.2 * t, MOTION_GAIN * abs(lum - b)) * gate;
+    } else if (uDet == DETECT_ALPHA) {
         m = smoothstep(0.1, 0.6, c.a);
     } else {
         m = gate;

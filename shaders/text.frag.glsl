@@ -1,4 +1,3 @@
-#version 410 core
 // Text: signed distances from the glyph atlas (em, positive inside) turned into an
 // anti-aliased fill with shadow, extrusion, glow and outline composited beneath it. Output is
 // premultiplied; a letter fades as one piece through uOpacity.

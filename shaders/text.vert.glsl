@@ -1,4 +1,3 @@
-#version 410 core
 // Text: one instance per glyph quad, two triangles each. The quad is enlarged by uExpand pixels
 // on every side so shadows and extrusions reach past the cell; the atlas coordinate follows
 // the enlargement and fragments outside the cell read as "far outside" in the fragment stage.

@@ -1,5 +1,5 @@
-// Analysis body ("vision_ana"), assembled after the version line: reduces the input to one cell
-// per fragment of the analysis grid from a regular 4 x 4 sub-grid of samples.
+// Analysis body ("vision_ana"): reduces the input to one cell per fragment of the analysis grid
+// from a regular 4 x 4 sub-grid of samples.
 // Output per cell: (mean premultiplied luminance, mean alpha, 0, mean colour score).
 
 in vec2 vUV;

@@ -1,6 +1,8 @@
 #include "vision/DetectionMask.h"
 
 #include "vision/ByteRows.h"
+#include "vision/DetectionRules.h"
+#include "vision/VisionSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,18 +53,18 @@ RuleChoice chooseRule(int detectMode, float threshold, const CellStatistics& sta
     const float d = clampThreshold(threshold);
     RuleChoice choice;
     choice.threshold = d;
-    if (detectMode != 0) {
+    if (detectMode != kDetectAuto) {
         choice.rule = detectMode;
         return choice;
     }
     const int n = std::max(cellCount, 1);
     const float transparentShare = static_cast<float>(stats.transparent) / static_cast<float>(n);
     if (transparentShare > 0.02f && transparentShare < 0.98f) {
-        choice.rule = 4;
+        choice.rule = kDetectAlpha;
     } else if (stats.moving > cellCount / 300) {
-        choice.rule = 1;
+        choice.rule = kDetectMotion;
     } else {
-        choice.rule = 2;
+        choice.rule = kDetectBright;
         choice.threshold = std::max((1.6f * d + 0.4f) * stats.deviation, 0.08f) + stats.mean;
     }
     return choice;
@@ -73,14 +75,14 @@ void DetectionMask::build(const std::uint8_t* cellData, const std::uint8_t* back
     if (!cellData || !background || gw <= 0 || gh <= 0) return;
     const int n = gw * gh;
     // The statistics only serve the "Auto" choice.
-    const CellStatistics stats = detectMode == 0 ? cellStatistics(cellData, background, n) : CellStatistics{};
+    const CellStatistics stats = detectMode == kDetectAuto ? cellStatistics(cellData, background, n) : CellStatistics{};
     const RuleChoice choice = chooseRule(detectMode, threshold, stats, n);
     activeMode_ = choice.rule;
     activeThreshold_ = choice.threshold;
     mask_.resize(static_cast<std::size_t>(n));
     scratch_.resize(static_cast<std::size_t>(n));
     // Explicit Bright compares with the threshold itself, Auto's Bright with the adaptive level.
-    const float brightLevel = detectMode == 0 ? choice.threshold : clampThreshold(threshold);
+    const float brightLevel = detectMode == kDetectAuto ? choice.threshold : clampThreshold(threshold);
     markCells(cellData, background, gw, gh, choice.rule, clampThreshold(threshold), brightLevel);
     dilate(gw, gh);
     const int set = byterows::countSet(mask_.data(), n);
@@ -98,37 +100,40 @@ void DetectionMask::markCells(const std::uint8_t* cells, const std::uint8_t* bg,
         for (int v = 0; v < 256; ++v) table[v] = test(v) ? 255 : 0;
     };
     switch (rule) {
-    case 1: {
-        const float level = 0.42f * d + 0.04f;
-        build([level](int diff) { return std::min(3.0f * static_cast<float>(diff) / 255.0f, 1.0f) > level; });
+    case kDetectMotion: {
+        const float level = detection::kMotion.at(d);
+        build([level](int diff) {
+            return std::min(detection::kMotionGain * static_cast<float>(diff) / 255.0f, 1.0f) > level;
+        });
         for (int i = 0; i < n; ++i) out[i] = table[std::abs(static_cast<int>(cells[i * 4]) - static_cast<int>(bg[i]))];
         break;
     }
-    case 2:
+    case kDetectBright:
         build([brightLevel](int L) { return static_cast<float>(L) / 255.0f > brightLevel; });
         for (int i = 0; i < n; ++i) out[i] = table[cells[i * 4]];
         break;
-    case 3: {
+    case kDetectDark: {
         std::uint8_t opaque[256];
-        for (int a = 0; a < 256; ++a) opaque[a] = static_cast<float>(a) / 255.0f > 0.5f ? 255 : 0;
-        build([d](int L) { return static_cast<float>(L) / 255.0f < 1.0f - d; });
+        for (int a = 0; a < 256; ++a) opaque[a] = static_cast<float>(a) / 255.0f > detection::kOpaqueAlpha ? 255 : 0;
+        const float level = detection::kDark.at(d);
+        build([level](int L) { return static_cast<float>(L) / 255.0f < level; });
         for (int i = 0; i < n; ++i) out[i] = opaque[cells[i * 4 + 1]] & table[cells[i * 4]];
         break;
     }
-    case 4: {
-        const float level = 0.9f * d + 0.05f;
+    case kDetectAlpha: {
+        const float level = detection::kAlpha.at(d);
         build([level](int A) { return static_cast<float>(A) / 255.0f > level; });
         for (int i = 0; i < n; ++i) out[i] = table[cells[i * 4 + 1]];
         break;
     }
-    case 5: {
-        const float level = 0.6f * d + 0.05f;
+    case kDetectColor: {
+        const float level = detection::kColor.at(d);
         build([level](int C) { return static_cast<float>(C) / 255.0f > level; });
         for (int i = 0; i < n; ++i) out[i] = table[cells[i * 4 + 3]];
         break;
     }
-    case 6: {
-        const float level = 0.4f * d + 0.04f;
+    case kDetectEdges: {
+        const float level = detection::kEdges.at(d);
         auto l = [cells](int i) { return static_cast<float>(cells[i * 4]) / 255.0f; };
         for (int r = 0; r < gh; ++r) {
             const int up = std::max(r - 1, 0) * gw;

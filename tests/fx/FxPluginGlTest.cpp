@@ -229,11 +229,10 @@ TEST_F(FxPluginGL, InjectedClockDrivesFrameTimeAndBeats) {
 
 TEST_F(FxPluginGL, DrawFullscreenCoversTheViewportAndSetsURes) {
     const char* vs =
-        "#version 410 core\n"
         "void main() { vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));\n"
         "  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0); }\n";
     const char* fs =
-        "#version 410 core\nuniform vec2 uRes; out vec4 o;\n"
+        "uniform vec2 uRes; out vec4 o;\n"
         "void main() { o = vec4(uRes.x / 255.0, uRes.y / 255.0, 0.0, 1.0); }\n";
     Probe p;
     ASSERT_EQ(p.InitGL(&viewport), FF_SUCCESS);

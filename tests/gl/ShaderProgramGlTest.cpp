@@ -6,17 +6,15 @@
 
 namespace {
 
-const char* kVertex = R"(#version 410 core
-uniform vec2 uOffset;
+const char* kVertex = R"(uniform vec2 uOffset;
 void main() { gl_Position = vec4(uOffset, 0.0, 1.0); }
 )";
-const char* kFragment = R"(#version 410 core
-uniform sampler2D uTex;
+const char* kFragment = R"(uniform sampler2D uTex;
 uniform vec4 uTint;
 out vec4 oColor;
 void main() { oColor = texture(uTex, vec2(0.5)) * uTint; }
 )";
-const char* kBroken = "#version 410 core\nvoid main() { this is not glsl; }\n";
+const char* kBroken = "void main() { this is not glsl; }\n";
 
 // Counts the GL location queries by wrapping GLEW's entry point for the duration of a test.
 int gLocationQueries = 0;
@@ -105,7 +103,7 @@ TEST_F(ShaderProgramTest, BothStagesBrokenLogTwoMessagesVertexFirst) {
 
 TEST_F(ShaderProgramTest, LinkFailureIsLoggedAndLeavesNoProgram) {
     // A fragment stage without main compiles but cannot link.
-    const char* fragment = "#version 410 core\nout vec4 oColor;\nvoid helper() { oColor = vec4(1.0); }\n";
+    const char* fragment = "out vec4 oColor;\nvoid helper() { oColor = vec4(1.0); }\n";
     LogCapture log;
     ShaderProgram program;
     EXPECT_FALSE(program.build(kVertex, fragment, "probe"));

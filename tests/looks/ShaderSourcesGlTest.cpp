@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "looks/CompositePass.h"
-#include "looks/FullscreenSource.h"
 #include "looks/InkPass.h"
 #include "embedded/EmbeddedFile.h"
 #include "plugin/Sentrylume.h"
@@ -52,13 +51,6 @@ TEST_F(LookShaderTest, RejectedCompositeBodyIsReportedWithProgramAndStage) {
     CompositeFrame frame;
     EXPECT_FALSE(composite.begin(frame));  // nothing to draw with
     composite.release();
-}
-
-TEST(LookSourceTest, FragmentSourceIsVersionPreludeBody) {
-    const std::string source = fullscreenFragmentSource("BODY");
-    const std::string prelude = embeddedShaders::text("prelude.glsl");
-    ASSERT_FALSE(prelude.empty());
-    EXPECT_EQ(source, "#version 410 core\n" + prelude + "BODY");
 }
 
 // Every shader stage the effect compiles, captured as GL receives it while an instance sets up,

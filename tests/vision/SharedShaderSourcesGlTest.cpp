@@ -20,7 +20,7 @@ protected:
     // Renders one full-screen triangle with the fragment body into a w x h RGBA32F target and
     // returns its pixels (rows bottom-up).
     std::vector<float> render(const std::string& fragmentBody, int w, int h, bool withPrelude) {
-        std::string fs = "#version 410 core\n";
+        std::string fs;
         if (withPrelude) fs += embeddedShaders::text("prelude.glsl");
         fs += fragmentBody;
         ShaderProgram program;
