@@ -20,6 +20,7 @@ GlslDefines lookGlsl() {
 std::string fullscreenFragmentSource(const char* body) {
     std::string source = lookGlsl().text();
     source += embeddedShaders::text("prelude.glsl");
+    source += embeddedShaders::text("colour.glsl");
     source += body ? body : "";
     return source;
 }

@@ -1,6 +1,6 @@
 // Source assembly for the full-screen passes of the looks (composite and ink): the codes they
-// share with C++, the noise prelude, then the pass's own fragment body. The program adds the
-// version line.
+// share with C++, the noise prelude and the colour helpers, then the pass's own fragment body.
+// The program adds the version line.
 #pragma once
 #include <string>
 
@@ -8,7 +8,7 @@
 
 // LOOK_* and BACK_* codes, then the detection rules' DETECT_* codes and levels.
 GlslDefines lookGlsl();
-// lookGlsl(), the prelude, then the body.
+// lookGlsl(), the prelude, the colour helpers, then the body.
 std::string fullscreenFragmentSource(const char* body);
 // The shared attribute-less full-screen vertex stage.
 const char* fullscreenVertexSource();

@@ -1,6 +1,6 @@
 // Composite fragment body ("sentrylume-bg"): redraws the input picture in the selected look over
 // the chosen background. Assembled after the codes shared with C++ (LOOK_*, BACK_*, DETECT_*
-// and the detection levels) and the noise prelude. The input is premultiplied; the output is
+// and the detection levels), the noise prelude and the colour helpers. The input is premultiplied; the output is
 // premultiplied too.
 
 in vec2 vUV;
@@ -57,15 +57,6 @@ float lumOf(vec4 c)
     return dot(straight(c), kLuma);
 }
 
-vec3 rgb2hsv(vec3 c)
-{
-    const vec4 K = vec4(0.0, -1.0 / 3.0, 2.0 / 3.0, -1.0);
-    vec4 p = mix(vec4(c.bg, K.wz), vec4(c.gb, K.xy), step(c.b, c.g));
-    vec4 q = mix(vec4(p.xyw, c.r), vec4(c.r, p.yzx), step(p.x, c.r));
-    float d = q.x - min(q.w, q.y);
-    return vec3(abs(q.z + (q.w - q.y) / (6.0 * d + 1e-10)), d / (q.x + 1e-10), q.x);
-}
-
 float edgeAt(vec2 uv)
 {
     vec2 px = 1.5 / uRes;
@@ -114,9 +105,7 @@ float subject(vec2 uv, vec4 c)
     } else if (DETECT == DETECT_ALPHA) {
         m = smoothstep(ALPHA_LEVEL(uThr) - 0.04, ALPHA_LEVEL(uThr) + 0.04, c.a);
     } else if (DETECT == DETECT_COLOR) {
-        vec3 h = rgb2hsv(clamp(straight(c), 0.0, 1.0));
-        float dh = abs(fract(h.x - uHue + 0.5) - 0.5);
-        m = (1.0 - smoothstep(0.6 * uHueR, 1.2 * uHueR, dh)) * smoothstep(0.18, 0.4, h.y) * smoothstep(0.12, 0.3, h.z);
+        m = hueMatch(rgb2hsv(clamp(straight(c), 0.0, 1.0)), uHue, uHueR);
     } else if (DETECT == DETECT_EDGES) {
         m = smoothstep(0.1, 0.4, edgeAt(uv)) * max(gate, 0.25);
     } else {

@@ -1,6 +1,7 @@
 // Ink feedback fragment body ("sentrylume-ink"): carries last frame's ink density forward
 // (advected, slightly blurred along x, faded) and lays fresh ink where the subject is.
-// Assembled after the codes shared with C++ and the noise prelude. Output: density in red.
+// Assembled after the codes shared with C++, the noise prelude and the colour helpers. Output:
+// density in red.
 
 in vec2 vUV;
 in vec2 vPix;

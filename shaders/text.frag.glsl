@@ -58,7 +58,7 @@ void main() {
 
     float g0 = uGrad.x;
     float g1 = uGrad.y;
-    if (uGradMode == 1) {
+    if (uGradMode == GRADIENT_BASELINE) {
         g0 += vBaseline;
         g1 += vBaseline;
     }

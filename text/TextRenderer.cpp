@@ -1,9 +1,11 @@
 #include "text/TextRenderer.h"
 
 #include <cstring>
+#include <string>
 
 #include "embedded/EmbeddedFile.h"
 #include "gl/GlState.h"
+#include "gl/GlslDefines.h"
 
 namespace {
 
@@ -31,8 +33,9 @@ void setInt(ShaderProgram& p, const char* name, int v) {
 
 bool TextRenderer::create() {
     release();
-    if (!program_.build(embeddedShaders::text("text.vert.glsl"), embeddedShaders::text("text.frag.glsl"), "text"))
-        return false;
+    const std::string fragment =
+        GlslDefines().code("GRADIENT_BASELINE", kGradientBaseline).text() + embeddedShaders::text("text.frag.glsl");
+    if (!program_.build(embeddedShaders::text("text.vert.glsl"), fragment.c_str(), "text")) return false;
     stream_.create({4, 4, 1}, true);
     return true;
 }

@@ -32,7 +32,7 @@ TextShaderValues resolveTextStyle(const TextStyle& style, float emPx, float opac
     v.weight = clampTo(style.weight, -0.04f, 0.06f);
     v.gradient[0] = finiteOr(style.gradient[0], 0);
     v.gradient[1] = finiteOr(style.gradient[1], 0);
-    v.gradientMode = style.gradientMode == 1 ? 1 : 0;
+    v.gradientMode = style.gradientMode == kGradientBaseline ? kGradientBaseline : kGradientScreen;
 
     const float sx = finiteOr(style.shadowOffset[0], 0), sy = finiteOr(style.shadowOffset[1], 0);
     const float shadowSoftRaw = finiteOr(style.shadowSoft, 0);

@@ -23,7 +23,13 @@ struct TextStyle {
     float soft = 0.0f;     // edge softness of fill and outline, 0..1
     float weight = 0.0f;   // em, -0.04 (thinner) .. 0.06 (bolder)
     float gradient[2] = {0, 0};  // y where the fill is fill, then fill2
-    int gradientMode = 0;        // 0: gradient is screen y; 1: relative to each glyph's baseline
+    int gradientMode = 0;        // a TextGradientMode
+};
+
+// Where the fill gradient's two y values are measured; the text shader branches on the code.
+enum TextGradientMode : int {
+    kGradientScreen = 0,    // screen y
+    kGradientBaseline = 1,  // relative to each glyph's baseline
 };
 
 // The shader's uniform values for one draw, after clamping, with the shadow and extrusion

@@ -2,14 +2,15 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 #include "embedded/EmbeddedFile.h"
 #include "gl/GlState.h"
 
 bool AnalysisPass::init() {
-    if (!program_.build(embeddedShaders::text("fullscreen.vert.glsl"), embeddedShaders::text("vision_ana.frag.glsl"),
-                        "vision_ana"))
-        return false;
+    const std::string fragment =
+        std::string(embeddedShaders::text("colour.glsl")) + embeddedShaders::text("vision_ana.frag.glsl");
+    if (!program_.build(embeddedShaders::text("fullscreen.vert.glsl"), fragment.c_str(), "vision_ana")) return false;
     ensureVertexArray(vertexArray_);
     if (slots_[0].buffer == 0) {
         GLuint names[kSlots] = {0, 0, 0, 0};
