@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "gl/GL.h"
+#include "gl/ShaderProgram.h"
 #include "looks/LookPreset.h"
 #include "tests/perf/FullHud.h"
 #include "tests/perf/MovingScene.h"
@@ -106,7 +107,6 @@ class PassthroughPass {
 public:
     bool build() {
         const char* vs =
-            "#version 410 core\n"
             "out vec2 vUV;\n"
             "void main() {\n"
             "    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));\n"
@@ -114,30 +114,22 @@ public:
             "    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);\n"
             "}\n";
         const char* fs =
-            "#version 410 core\n"
             "uniform sampler2D uIn;\n"
             "in vec2 vUV;\n"
             "out vec4 fragColor;\n"
             "void main() { fragColor = texture(uIn, vUV); }\n";
-        program_ = glCreateProgram();
-        const GLuint stages[2] = {compile(GL_VERTEX_SHADER, vs), compile(GL_FRAGMENT_SHADER, fs)};
-        for (GLuint s : stages) glAttachShader(program_, s);
-        glLinkProgram(program_);
-        for (GLuint s : stages) glDeleteShader(s);
-        GLint linked = 0;
-        glGetProgramiv(program_, GL_LINK_STATUS, &linked);
         glGenVertexArrays(1, &vao_);
-        return linked == GL_TRUE;
+        return program_.build(vs, fs, "passthrough");
     }
     void release() {
-        glDeleteProgram(program_);
+        program_.release();
         glDeleteVertexArrays(1, &vao_);
-        program_ = vao_ = 0;
+        vao_ = 0;
     }
     void draw(GLuint fbo, int w, int h, GLuint texture) const {
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glViewport(0, 0, w, h);
-        glUseProgram(program_);
+        glUseProgram(program_.program());
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, texture);
         glBindVertexArray(vao_);
@@ -149,13 +141,7 @@ public:
     }
 
 private:
-    static GLuint compile(GLenum type, const char* text) {
-        const GLuint s = glCreateShader(type);
-        glShaderSource(s, 1, &text, nullptr);
-        glCompileShader(s);
-        return s;
-    }
-    GLuint program_ = 0;
+    ShaderProgram program_;
     GLuint vao_ = 0;
 };
 

@@ -1,4 +1,4 @@
-// Noise library pasted between the version line and the fragment body of the look passes.
+// Noise library pasted between the codes shared with C++ and the fragment body of the look passes.
 // The hashes are the published Hash-without-Sine functions; their constants fix every noise
 // pattern of the looks, so they must not be "tidied".
 
