@@ -3,7 +3,7 @@
 # scripts/render-demo.sh). Usage: docs/make-pictures.sh [path/to/sentrylume-render]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-render="${1:-$root/build-release/tools/render/sentrylume-render}"
+render="${1:-$root/build/tools/render/sentrylume-render}"
 clip="$root/.cache/vtest.avi"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

@@ -6,8 +6,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh windows
 scripts/fetch-glew-source.sh
 build=${WINDOWS_BUILD_DIR:-build-windows}
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DSENTRYLUME_TESTS=OFF -DSENTRYLUME_BENCH=OFF -DSENTRYLUME_TOOLS=OFF
+cmake --preset windows -B "$build"
 cmake --build "$build" --parallel "$(nproc)"
 dll="$build/ORVEX_Sentrylume.dll"
 dump=$(x86_64-w64-mingw32-objdump -p "$dll")

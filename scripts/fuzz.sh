@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang (ASan+UBSan) in build-fuzz and runs each one for a
+# Builds the libFuzzer targets with the fuzz preset (clang, ASan+UBSan) in build-fuzz and runs each one for a
 # bounded time from its seed corpus. Any crash, sanitizer report or broken invariant fails the
 # script; the reproducer is left in build-fuzz/findings/<fuzzer>/.
 #
@@ -21,9 +21,7 @@ if ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/
   scripts/install-deps.sh
 fi
 
-cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSENTRYLUME_SANITIZE=address -DSENTRYLUME_FUZZ=ON \
-  -DSENTRYLUME_BENCH=OFF -DSENTRYLUME_TOOLS=OFF >/dev/null
+cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" --target "${fuzzers[@]}" --parallel "$jobs"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}

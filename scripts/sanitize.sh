@@ -28,7 +28,7 @@ run_asan() {
   cmake --preset asan >/dev/null
   # The preset leaves the command-line tools out, so their suite (label "tools") is skipped.
   # shellcheck disable=SC2046
-  cmake --build build-asan --parallel "$jobs" --target ORVEX_Sentrylume $(test_targets build-asan | grep -vx test_tools)
+  cmake --build --preset asan --parallel "$jobs" --target ORVEX_Sentrylume $(test_targets build-asan | grep -vx test_tools)
   local asan="abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
   # The host-thread tests end their threads' GL contexts, and with them the driver, before the
   # process exits: the LLVM blocks llvmpipe leaves behind (suppressed as libLLVM everywhere else)
@@ -47,7 +47,7 @@ run_asan() {
 run_tsan() {
   echo "== TSan (build-tsan)"
   cmake --preset tsan >/dev/null
-  cmake --build build-tsan --parallel "$jobs" --target ORVEX_Sentrylume test_text test_boundary
+  cmake --build --preset tsan --parallel "$jobs" --target ORVEX_Sentrylume test_text test_boundary
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp" \
     ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" --timeout 900 -R '^(TextAtlas|HostThreads)\.'
 }

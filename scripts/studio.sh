@@ -17,5 +17,5 @@ fi
 
 cd "$root"
 cmake --preset release > /dev/null
-cmake --build build --target sentrylume-studio --parallel "${JOBS:-$(nproc)}"
+cmake --build --preset release --target sentrylume-studio --parallel "${JOBS:-$(nproc)}"
 exec "$root/build/tools/studio/sentrylume-studio" "$clip" "$@"

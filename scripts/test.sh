@@ -15,9 +15,10 @@ scripts/install-deps.sh windows wine studio
 
 if has suites; then
   stage "build and test suites"
-  cmake --preset release
-  cmake --build build --parallel "$jobs"
-  ctest --test-dir build --output-on-failure --parallel "$jobs" -LE '^soak$'
+  # The ci preset: the release build in build/ with warnings as errors; every suite but the long soak.
+  cmake --preset ci
+  cmake --build --preset ci --parallel "$jobs"
+  ctest --preset ci --parallel "$jobs"
 fi
 if has sanitize && [ -x scripts/sanitize.sh ]; then
   stage "sanitizers"
