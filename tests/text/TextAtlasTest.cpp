@@ -264,8 +264,10 @@ TEST(TextAtlas, AfterTheWorkerIsIdleOneUpdatePacksEverything) {
         EXPECT_GT(atlas.pendingGlyphs(), 0u);  // nothing is packed before update()
         atlas.update();
         EXPECT_EQ(atlas.pendingGlyphs(), 0u) << "round " << round;
-        if (round == 0) firstPixels = atlas.cpuPixels();
-        else EXPECT_TRUE(atlas.cpuPixels() == firstPixels) << "round " << round;
+        if (round == 0)
+            firstPixels = atlas.cpuPixels();
+        else
+            EXPECT_TRUE(atlas.cpuPixels() == firstPixels) << "round " << round;
     }
 }
 

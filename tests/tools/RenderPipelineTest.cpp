@@ -55,7 +55,8 @@ TEST(RenderPipeline, EveryFrameComesOutOnceInOrderToTheLast) {
         std::vector<std::string> limit;
         int expected;
     };
-    const Case cases[] = {{"whole clip", {}, kFrames}, {"--frames 4", {"--frames", "4"}, 4}, {"--frames 1", {"--frames", "1"}, 1}};
+    const Case cases[] = {
+        {"whole clip", {}, kFrames}, {"--frames 4", {"--frames", "4"}, 4}, {"--frames 1", {"--frames", "1"}, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string out = dir.file(std::string("out ") + std::to_string(c.expected) + "/");
@@ -81,8 +82,9 @@ TEST(RenderPipeline, SameInputAndSettingsGiveTheSameBytes) {
     const std::string clip = dir.file("square.mp4");
     ASSERT_TRUE(tooltest::writeMovingSquareClip(clip, kW, kH, kFrames, 10));
     auto args = [&](const std::string& out) {
-        return std::vector<std::string>{"-i", clip, "-o", out, "--set", "Look=Cyber HUD", "--set", "Labels=On",
-                                        "--set", "HUD Text=On", "--bpm", "150", "-q"};
+        return std::vector<std::string>{"-i",    clip,        "-o",    out,           "--set", "Look=Cyber HUD",
+                                        "--set", "Labels=On", "--set", "HUD Text=On", "--bpm", "150",
+                                        "-q"};
     };
     constexpr int kRuns = 3;
     std::vector<std::unique_ptr<tooltest::RunningTool>> tools;
@@ -100,7 +102,8 @@ TEST(RenderPipeline, SameInputAndSettingsGiveTheSameBytes) {
         ASSERT_EQ(again.size(), first.size());
         for (std::size_t k = 0; k < first.size(); ++k) {
             std::size_t differing = 0;
-            for (std::size_t b = 0; b < first[k].pixels.size(); ++b) differing += first[k].pixels[b] != again[k].pixels[b];
+            for (std::size_t b = 0; b < first[k].pixels.size(); ++b)
+                differing += first[k].pixels[b] != again[k].pixels[b];
             EXPECT_EQ(differing, 0u) << "run " << i << ", frame " << k;
         }
     }
