@@ -5,7 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "gl/Draw2D.h"
+#include "draw/Draw2D.h"
+#include "gl/Draw2DRenderer.h"
 #include "tools/headless/HeadlessGL.h"
 
 namespace {
@@ -36,7 +37,8 @@ void emitMixed(Draw2D& d, int primitives) {
 
 struct GpuFixture {
     testgl::Framebuffer target;
-    Draw2D draw;
+    Draw2D list;
+    Draw2DRenderer draw;
     bool ready = false;
 
     bool setUp() {
@@ -87,7 +89,7 @@ void BM_Draw2DUpload(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(d.count() * sizeof(Draw2DInstance)));
 }
 
-// Recording plus flush without waiting: what the render thread pays per frame.
+// Recording plus drawing without waiting: what the render thread pays per frame.
 void BM_Draw2DEmitAndSubmit(benchmark::State& state) {
     if (!gpu().setUp()) {
         state.SkipWithError("no headless GL context");
@@ -96,8 +98,8 @@ void BM_Draw2DEmitAndSubmit(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     gpu().bindTarget();
     for (auto _ : state) {
-        emitMixed(gpu().draw, n);
-        gpu().draw.flush(1.0f);
+        emitMixed(gpu().list, n);
+        gpu().draw.draw(gpu().list, gpu().list.all(), 1.0f);
         state.PauseTiming();
         glFinish();  // keep queued GPU work out of the next iteration's CPU time
         state.ResumeTiming();
@@ -116,8 +118,8 @@ void BM_Draw2DGpu(benchmark::State& state) {
     gpu().bindTarget();
     glFinish();
     for (auto _ : state) {
-        emitMixed(gpu().draw, n);
-        gpu().draw.flush(1.0f);
+        emitMixed(gpu().list, n);
+        gpu().draw.draw(gpu().list, gpu().list.all(), 1.0f);
         glFinish();
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

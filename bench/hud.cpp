@@ -11,7 +11,7 @@
 
 #include "text/TextAtlas.h"
 #include "text/Utf8.h"
-#include "gl/Draw2D.h"
+#include "draw/Draw2D.h"
 #include "hud/HudOverlay.h"
 #include "vision/Target.h"
 #include "vision/TrackPoint.h"
@@ -81,16 +81,12 @@ void BM_HudFrame(benchmark::State& state)
     frame.targetCount = fixture.targets.size();
     frame.points = fixture.points.data();
     frame.pointCount = fixture.points.size();
-    HudTextTools text;
-    text.atlas = &fixture.atlas;
     Draw2D draw;
     std::size_t instances = 0;
     for (auto _ : state) {
         frame.time += 1.0 / 60.0;
-        hud.recordMain(input, frame, params, draw, text);
-        instances = draw.count();
-        hud.recordStatusText(frame, text);
-        hud.recordFrameMarks(frame, draw);
+        const HudFrameRecord& record = hud.record(input, frame, params, draw, &fixture.atlas);
+        instances = record.stepCount > 0 ? record.steps[0].batch.count : 0;
         benchmark::DoNotOptimize(hud.labelQuads().data());
         benchmark::DoNotOptimize(draw.data());
     }

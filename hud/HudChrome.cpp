@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "gl/Draw2D.h"
+#include "draw/Draw2D.h"
 #include "hud/HudColor.h"
 #include "hud/TrailHistory.h"
 #include "vision/Target.h"

@@ -1,6 +1,6 @@
 // Colour helpers shared by the HUD elements: look colours are RGB, every primitive sets its own alpha.
 #pragma once
-#include "gl/Draw2D.h"
+#include "draw/Draw2D.h"
 #include "looks/LookPreset.h"
 
 inline Draw2DColor rgba(LookRgb c, float alpha)

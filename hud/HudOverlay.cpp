@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "text/TextRenderer.h"
-#include "gl/Draw2D.h"
+#include "draw/Draw2D.h"
+#include "text/TextAtlas.h"
 #include "hud/HudColor.h"
 #include "hud/LabelText.h"
 #include "hud/PointCloud.h"
@@ -62,7 +62,7 @@ void HudOverlay::setLabelText(const std::string& utf8)
 }
 
 bool HudOverlay::recordMain(const HudFrameInput& input, const HudFrame& frame, const HudParamSource& params,
-                            Draw2D& draw, const HudTextTools& text)
+                            Draw2D& draw, TextAtlas* atlas)
 {
     labelQuads_.clear();
     hudQuads_.clear();
@@ -102,7 +102,7 @@ bool HudOverlay::recordMain(const HudFrameInput& input, const HudFrame& frame, c
         drawCrosshair(draw, targets[largestTarget(targets, nTargets)], s, W, H, frame.time);
     if (s.scanLine)
         drawScanLine(draw, s, W, H, frame.time, frame.bpm);
-    layoutLabels(draw, text, static_cast<float>(frame.width));
+    layoutLabels(draw, atlas, static_cast<float>(frame.width));
     return true;
 }
 
@@ -129,7 +129,7 @@ void HudOverlay::recordTargets(const HudFrame& frame, Draw2D& draw)
     }
 }
 
-void HudOverlay::layoutLabels(Draw2D& draw, const HudTextTools& text, float frameWidth)
+void HudOverlay::layoutLabels(Draw2D& draw, TextAtlas* atlas, float frameWidth)
 {
     const float g = labelPx_;
     for (std::size_t i = 0; i < labelCount_; ++i) {
@@ -137,8 +137,8 @@ void HudOverlay::layoutLabels(Draw2D& draw, const HudTextTools& text, float fram
         float tw = 0.0f;
         float th = 0.0f;
         const std::size_t first = labelQuads_.size();
-        if (text.atlas) {
-            layoutText(*text.atlas, text.atlas->regularFace, r.text, g, kTracking, kLineSpacing, layout_);
+        if (atlas) {
+            layoutText(*atlas, atlas->regularFace, r.text, g, kTracking, kLineSpacing, layout_);
             tw = layout_.width;
             th = layout_.height;
             labelQuads_.insert(labelQuads_.end(), layout_.quads.begin(), layout_.quads.end());
@@ -146,7 +146,7 @@ void HudOverlay::layoutLabels(Draw2D& draw, const HudTextTools& text, float fram
         r.width = tw + 0.7f * g;
         keepPlateInside(r, frameWidth);
         // Left margin 0.35 g; the text centred vertically on the plate.
-        if (text.atlas)
+        if (atlas)
             offsetQuads(labelQuads_, first, r.x + 0.35f * g, r.y + (r.height - th) / 2.0f);
         draw.fillRect(r.x, r.y, r.x + r.width, r.y + r.height, rgba(settings_.colors.labelBack, 0.92f * r.alpha));
     }
@@ -163,7 +163,7 @@ void HudOverlay::appendStatusLine(TextAtlas& atlas, const std::u32string& line, 
     offsetQuads(hudQuads_, first, x, y);
 }
 
-void HudOverlay::recordStatusText(const HudFrame& frame, const HudTextTools& text)
+void HudOverlay::recordStatusText(const HudFrame& frame, TextAtlas* atlas)
 {
     hudQuads_.clear();
     const float S = statusPx_;
@@ -173,44 +173,47 @@ void HudOverlay::recordStatusText(const HudFrame& frame, const HudTextTools& tex
     const std::size_t nTargets = frame.targets ? frame.targetCount : 0;
     const std::size_t nPoints = frame.points ? frame.pointCount : 0;
     formatStatusLines(nTargets, nPoints, frame.bpm, frame.time, status_);
-    if (!text.atlas)
+    if (!atlas)
         return;
     const float bottom = H - m - 1.3f * S;
     assignAscii(lineText_, status_.rec);
-    appendStatusLine(*text.atlas, lineText_, m + 0.9f * S, m, false, 0.0f);
+    appendStatusLine(*atlas, lineText_, m + 0.9f * S, m, false, 0.0f);
     assignAscii(lineText_, status_.timecode);
-    appendStatusLine(*text.atlas, lineText_, 0.0f, m, true, W - m);
+    appendStatusLine(*atlas, lineText_, 0.0f, m, true, W - m);
     assignAscii(lineText_, status_.counts);
-    appendStatusLine(*text.atlas, lineText_, m, bottom, false, 0.0f);
+    appendStatusLine(*atlas, lineText_, m, bottom, false, 0.0f);
     assignAscii(lineText_, status_.position);
-    appendStatusLine(*text.atlas, lineText_, 0.0f, bottom, true, W - m);
+    appendStatusLine(*atlas, lineText_, 0.0f, bottom, true, W - m);
 }
 
 void HudOverlay::recordFrameMarks(const HudFrame& frame, Draw2D& draw)
 {
-    draw.begin(frame.width, frame.height);
     drawFrameMarks(draw, settings_, frame.width, frame.height, frame.time);
 }
 
-void HudOverlay::build(const HudFrameInput& input, const HudFrame& frame, const HudParamSource& params, Draw2D& draw,
-                       const HudTextTools& text)
+const HudFrameRecord& HudOverlay::record(const HudFrameInput& input, const HudFrame& frame,
+                                         const HudParamSource& params, Draw2D& draw, TextAtlas* atlas)
 {
-    if (!recordMain(input, frame, params, draw, text))
-        return;
+    HudFrameRecord& r = record_;
+    r.stepCount = 0;
+    if (!recordMain(input, frame, params, draw, atlas))
+        return r;
     const HudSettings& s = settings_;
-    const float opacity = s.opacity;
-    draw.flush(opacity);
-
-    if (text.renderer && text.atlas && !labelQuads_.empty())
-        drawText(*text.renderer, *text.atlas, labelQuads_, labelPx_, labelTextStyle(s), frame.width, frame.height,
-                     opacity);
-
+    r.width = frame.width;
+    r.height = frame.height;
+    r.opacity = s.opacity;
+    r.shapes = &draw;
+    r.labels = HudTextRun{&labelQuads_, labelPx_, labelTextStyle(s)};
+    r.add(HudLayer::Shapes, draw.endBatch());
+    if (!labelQuads_.empty())
+        r.add(HudLayer::LabelText);
     if (!s.hudText)
-        return;
-    recordStatusText(frame, text);
-    if (text.renderer && text.atlas && !hudQuads_.empty())
-        drawText(*text.renderer, *text.atlas, hudQuads_, statusPx_, statusTextStyle(s), frame.width, frame.height,
-                     opacity);
+        return r;
+    recordStatusText(frame, atlas);
+    r.status = HudTextRun{&hudQuads_, statusPx_, statusTextStyle(s)};
+    if (!hudQuads_.empty())
+        r.add(HudLayer::StatusText);
     recordFrameMarks(frame, draw);
-    draw.flush(opacity);
+    r.add(HudLayer::Shapes, draw.endBatch());
+    return r;
 }

@@ -1,10 +1,10 @@
 // The heads-up display drawn over the re-rendered picture each frame: boxes, labels, links,
 // points, grid, trails, crosshair, scan line, status text and frame marks.
 //
-// The builder is a CPU step over plain data: it reads parameters through HudParamSource, appends
-// primitives to a Draw2D batch and glyph quads to two lists; only the flushes and the two text
-// draws touch GL. Per frame: one main batch, one label text draw, then (with HUD text on) one
-// status text draw and a second small batch of frame marks.
+// Recording is a CPU step over plain data: it reads parameters through HudParamSource, appends
+// primitives to the frame's Draw2D list and glyph quads to two lists, and returns one ordered
+// frame record (HudFrameRecord.h): the main batch, the label text, then (with HUD text on) the
+// status text and a second small batch of frame marks. submitHud (HudSubmit.h) draws it.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -14,22 +14,14 @@
 #include "text/TextStyle.h"
 #include "hud/HudChrome.h"
 #include "hud/HudFrameInput.h"
+#include "hud/HudFrameRecord.h"
 #include "hud/HudParams.h"
 #include "hud/HudSettings.h"
 #include "hud/LabelRecord.h"
 #include "hud/Links.h"
 #include "hud/TrailHistory.h"
 
-class Draw2D;
-class TextRenderer;
-
-// The text side the HUD borrows from its owner; labels use the atlas's regular face, status text
-// its bold face. A null atlas skips layout (no quads; plates sized by their margins only); a null
-// renderer skips the text draws.
-struct HudTextTools {
-    TextAtlas* atlas = nullptr;
-    TextRenderer* renderer = nullptr;
-};
+class TextAtlas;
 
 // The two text looks of the HUD: opaque label text in labelTextColor, and status text in hudColor
 // with a hard drop shadow (and a glow when the look glows).
@@ -43,20 +35,23 @@ public:
     void setLabelText(const std::string& utf8);
     const std::vector<std::u32string>& labelWords() const { return labelWords_; }
 
-    // Draws the whole HUD for the frame into the bound framebuffer with premultiplied blending;
-    // leaves blending disabled. The GL context must be current and the atlas updated this frame.
-    void build(const HudFrameInput& input, const HudFrame& frame, const HudParamSource& params, Draw2D& draw,
-               const HudTextTools& text);
+    // Records the whole HUD for the frame into `draw` (begun anew) and the HUD's own glyph lists.
+    // Labels are laid out in the atlas's regular face, status text in its bold face; a null atlas
+    // skips layout (no quads; plates sized by their margins only). The record points into `draw`
+    // and this HUD, and is valid until either records again. No step when "Overlay Opacity" is
+    // 0.001 or less.
+    const HudFrameRecord& record(const HudFrameInput& input, const HudFrame& frame, const HudParamSource& params,
+                                 Draw2D& draw, TextAtlas* atlas);
 
-    // The CPU steps of build, in order; tests and benchmarks call them directly.
-    // Everything up to the main flush: begins `draw`, appends grid, links, trails, points, boxes,
-    // crosshair, scan line and label plates, and fills the label quads. Returns false, recording
-    // nothing (and leaving the trails untouched), when "Overlay Opacity" is 0.001 or less.
+    // The CPU steps of record, in order; tests and benchmarks call them directly.
+    // The main batch: begins `draw`, appends grid, links, trails, points, boxes, crosshair, scan
+    // line and label plates, and fills the label quads. Returns false, recording nothing (and
+    // leaving the trails untouched), when "Overlay Opacity" is 0.001 or less.
     bool recordMain(const HudFrameInput& input, const HudFrame& frame, const HudParamSource& params, Draw2D& draw,
-                    const HudTextTools& text);
+                    TextAtlas* atlas);
     // The four status lines as glyph quads (HUD text on only); uses the settings of recordMain.
-    void recordStatusText(const HudFrame& frame, const HudTextTools& text);
-    // Begins `draw` again and appends the frame corner marks and the record dot.
+    void recordStatusText(const HudFrame& frame, TextAtlas* atlas);
+    // Appends the frame corner marks and the record dot after what `draw` holds.
     void recordFrameMarks(const HudFrame& frame, Draw2D& draw);
 
     const HudSettings& settings() const { return settings_; }
@@ -72,12 +67,13 @@ public:
 
 private:
     void recordTargets(const HudFrame& frame, Draw2D& draw);
-    void layoutLabels(Draw2D& draw, const HudTextTools& text, float frameWidth);
+    void layoutLabels(Draw2D& draw, TextAtlas* atlas, float frameWidth);
     // Lays out one status line in the bold face at (x, y), or right-aligned to rightEdge.
     void appendStatusLine(TextAtlas& atlas, const std::u32string& line, float x, float y, bool rightAlign,
                           float rightEdge);
 
     HudSettings settings_;
+    HudFrameRecord record_;
     TrailHistory trailHistory_;
     std::vector<std::u32string> labelWords_;
     std::vector<GlyphQuad> labelQuads_;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gl/Draw2D.h"
+#include "draw/Draw2D.h"
 #include "hud/HudColor.h"
 #include "core/Hash01.h"
 #include "vision/Target.h"

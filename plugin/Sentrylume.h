@@ -4,7 +4,8 @@
 #include "fx/FxPlugin.h"
 #include "text/TextAtlas.h"
 #include "text/TextRenderer.h"
-#include "gl/Draw2D.h"
+#include "draw/Draw2D.h"
+#include "gl/Draw2DRenderer.h"
 #include "hud/HudOverlay.h"
 #include "hud/RegistryHudParams.h"
 #include "looks/CompositePass.h"
@@ -106,10 +107,11 @@ private:
     CompositePass composite_;
     InkPass ink_;
     VisionSystem vision_;
-    Draw2D draw2d_;
+    Draw2DRenderer draw2dRenderer_;
     TextRenderer text_;
     TextAtlas atlas_;
     HudOverlay hud_;
+    Draw2D draw2d_;  // the HUD's shapes of the frame, recorded on the CPU
     RegistryHudParams hudParams_{params()};
     const char* compositeBodyOverride_ = nullptr;
 };

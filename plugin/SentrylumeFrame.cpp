@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/CountLimits.h"
+#include "hud/HudSubmit.h"
 #include "plugin/Sentrylume.h"
 
 namespace {
@@ -127,7 +128,7 @@ void Sentrylume::renderFrame() {
         composite_.end();
     }
 
-    // 8. HUD over the composite, premultiplied "over"; it leaves blending disabled.
+    // 8. HUD recorded, then drawn over the composite, premultiplied "over"; it leaves blending disabled.
     HudFrameInput hudInput;
     hudInput.look = &row;
     hudInput.scale = scale;
@@ -147,5 +148,6 @@ void Sentrylume::renderFrame() {
     hudFrame.targetCount = vision_.targets().size();
     hudFrame.points = vision_.points().data();
     hudFrame.pointCount = vision_.points().size();
-    hud_.build(hudInput, hudFrame, hudParams_, draw2d_, HudTextTools{&atlas_, &text_});
+    const HudFrameRecord& hudRecord = hud_.record(hudInput, hudFrame, hudParams_, draw2d_, &atlas_);
+    submitHud(hudRecord, HudGpu{&draw2dRenderer_, &text_, &atlas_});
 }

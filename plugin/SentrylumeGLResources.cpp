@@ -15,7 +15,7 @@ bool Sentrylume::createGLResources() {
     ok = composite_.build(compositeBodyOverride_) && ok;
     ok = ink_.build() && ok;
     ok = vision_.init() && ok;
-    ok = draw2d_.init() && ok;
+    ok = draw2dRenderer_.init() && ok;
     ok = text_.create() && ok;
     ok = atlas_.create(kAtlasSize) && ok;
     // A missing face never fails setup: medium falls back to face 0, bold to medium.
@@ -30,7 +30,7 @@ void Sentrylume::destroyGLResources() {
     composite_.release();
     ink_.release();  // the program and both ink targets
     vision_.release();
-    draw2d_.release();
+    draw2dRenderer_.release();
     text_.release();
     atlas_.release();
 }

@@ -1,11 +1,14 @@
-// The instance records the emitters append, checked without GL.
+// The Draw2D list as plain data: the instance records the emitters append, the batches that split
+// a frame, and the budget; no GL context is needed.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
-#include "gl/Draw2D.h"
+#include "draw/Draw2D.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
@@ -207,23 +210,61 @@ TEST(Draw2DBatch, NonFiniteCornersNeverSurviveNormalisation) {
     EXPECT_EQ(d.count(), 0u);
 }
 
-TEST(Draw2DBatch, BatchIsCappedAt200001Instances) {
+// Batches are consecutive runs of what was recorded, in recording order; begin starts over.
+TEST(Draw2DBatch, EndBatchSplitsTheFrameIntoConsecutiveRuns) {
     Draw2D d;
     d.begin(10, 10);
-    for (std::size_t i = 0; i < Draw2D::kMaxInstances + 10; ++i) d.disc(1, 1, 1, kWhite, 1);
-    EXPECT_EQ(d.count(), 200001u);
-    EXPECT_EQ(d.instance(200000).type, static_cast<float>(Draw2D::Disc));
+    d.disc(1, 1, 1, kWhite, 1);
+    d.fillRect(1, 1, 2, 2, kWhite);
+    d.disc(1, 1, 1, {1, 1, 1, 0}, 1);  // invisible: not recorded, not counted
+    const Draw2DBatch first = d.endBatch();
+    const Draw2DBatch empty = d.endBatch();
+    d.glow(5, 5, 2, kWhite);
+    d.arc(5, 5, 2, 1, 0, 1, kWhite);
+    d.line(0, 0, 3, 3, 1, kWhite);
+    const Draw2DBatch second = d.endBatch();
+    struct Want {
+        Draw2DBatch got;
+        std::uint32_t first, count;
+        const char* what;
+    };
+    for (const Want& w : {Want{first, 0, 2, "first"}, Want{empty, 2, 0, "empty"}, Want{second, 2, 3, "second"},
+                          Want{d.all(), 0, 5, "all"}}) {
+        EXPECT_EQ(w.got.first, w.first) << w.what;
+        EXPECT_EQ(w.got.count, w.count) << w.what;
+    }
+    const int types[] = {Draw2D::Disc, Draw2D::Rect, Draw2D::Glow, Draw2D::Arc, Draw2D::Line};
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(d.instance(i).type, static_cast<float>(types[i])) << i;
+
+    d.begin(10, 10);
+    d.disc(1, 1, 1, kWhite, 1);
+    const Draw2DBatch fresh = d.endBatch();
+    EXPECT_EQ(fresh.first, 0u);
+    EXPECT_EQ(fresh.count, 1u);
+}
+
+// Past the budget instances are dropped, the list says so for good, and the log hears it once
+// per list however many frames overflow.
+TEST(Draw2DBatch, OverflowDropsTheRestSetsAStickyFlagAndLogsOnce) {
+    LogCapture log;
+    Draw2D d;
+    for (int frame = 0; frame < 2; ++frame) {
+        d.begin(10, 10);
+        for (std::size_t i = 0; i < Draw2D::kMaxInstances; ++i) d.disc(1, 1, 1, kWhite, 1);
+        EXPECT_EQ(d.overflowed(), frame > 0) << "a full list is not yet an overflow";
+        EXPECT_EQ(log.count(kDraw2DOverflowMessage), frame) << "frame " << frame;
+        d.disc(1, 1, 1, kWhite, 1);
+        d.fillRect(1, 1, 2, 2, kWhite);
+        EXPECT_EQ(d.count(), Draw2D::kMaxInstances);
+        EXPECT_EQ(d.instance(Draw2D::kMaxInstances - 1).type, static_cast<float>(Draw2D::Disc));
+        EXPECT_TRUE(d.overflowed());
+        EXPECT_EQ(log.count(kDraw2DOverflowMessage), 1) << "frame " << frame;
+    }
     d.begin(10, 10);
     d.disc(1, 1, 1, kWhite, 1);
     EXPECT_EQ(d.count(), 1u);
-}
-
-TEST(Draw2DBatch, FlushWithoutProgramOnlyClearsTheBatch) {
-    Draw2D d;  // never initialised: no GL object exists, so no GL call may be made
-    d.begin(10, 10);
-    d.fillRect(1, 1, 5, 5, kWhite);
-    d.flush(1.0f);
-    EXPECT_EQ(d.count(), 0u);
+    EXPECT_TRUE(d.overflowed());
+    EXPECT_EQ(log.lines().size(), 1u);
 }
 
 }  // namespace

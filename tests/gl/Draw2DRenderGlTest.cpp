@@ -1,4 +1,4 @@
-// Draw2D on the headless context: primitives drawn into a framebuffer and read back.
+// Draw2DRenderer on the headless context: recorded primitives drawn into a framebuffer and read back.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +7,8 @@
 #include <limits>
 #include <vector>
 
-#include "gl/Draw2D.h"
+#include "draw/Draw2D.h"
+#include "gl/Draw2DRenderer.h"
 #include "tools/headless/HeadlessGL.h"
 
 namespace {
@@ -37,7 +38,7 @@ protected:
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
 
-    // Clears to the background, records with emit, flushes and reads back (rows bottom-up).
+    // Clears to the background, records with emit, draws the whole list and reads back (rows bottom-up).
     std::vector<std::uint8_t> render(const std::function<void(Draw2D&)>& emit, float opacity = 1.0f,
                                      const float background[4] = nullptr) {
         glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
@@ -47,9 +48,9 @@ protected:
         else
             glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
-        draw.begin(kW, kH);
-        emit(draw);
-        draw.flush(opacity);
+        list.begin(kW, kH);
+        emit(list);
+        draw.draw(list, list.all(), opacity);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glUseProgram(0);
         return target.read();
@@ -64,7 +65,8 @@ protected:
         return sum;
     }
 
-    Draw2D draw;
+    Draw2D list;
+    Draw2DRenderer draw;
     testgl::Framebuffer target;
 };
 
@@ -211,16 +213,18 @@ TEST_F(Draw2DRender, NaNInstanceIsDroppedAndTheRestDraws) {
     EXPECT_EQ(totalAlpha(px), 20 * 20 * 255);
 }
 
-TEST_F(Draw2DRender, OneInstancedDrawPerFlushAndNoneForAnEmptyBatch) {
+TEST_F(Draw2DRender, OneInstancedDrawPerBatchAndNoneForAnEmptyBatch) {
     gDrawCalls = 0;
     gRealDrawArraysInstanced = glDrawArraysInstanced;
     glDrawArraysInstanced = countingDrawArraysInstanced;
     glUseProgram(0);
-    draw.begin(kW, kH);
-    draw.flush(1.0f);
+    list.begin(kW, kH);
+    draw.draw(list, list.endBatch(), 1.0f);
+    list.disc(10, 10, 5, kWhite, 1);
+    draw.draw(list, Draw2DBatch{1, 1}, 1.0f);  // outside the list
     GLint current = -1;
     glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-    EXPECT_EQ(current, 0);  // an empty flush touched nothing
+    EXPECT_EQ(current, 0);  // an empty or foreign batch touched nothing
     EXPECT_EQ(gDrawCalls, 0);
 
     render([](Draw2D& d) {
@@ -232,12 +236,41 @@ TEST_F(Draw2DRender, OneInstancedDrawPerFlushAndNoneForAnEmptyBatch) {
     glDrawArraysInstanced = gRealDrawArraysInstanced;
 }
 
-TEST_F(Draw2DRender, FlushLeavesBlendOffVertexArrayUnboundAndProgramCurrent) {
+// A batch draws exactly its own instances, wherever it starts in the list, and batches drawn
+// later cover earlier ones.
+TEST_F(Draw2DRender, EachBatchDrawsItsOwnRangeInTheOrderSubmitted) {
+    list.begin(kW, kH);
+    list.fillRect(0, 0, 64, kH, {1, 0, 0, 1});  // red left half
+    const Draw2DBatch red = list.endBatch();
+    list.fillRect(32, 0, kW, kH, {0, 1, 0, 1});  // green from the quarter on
+    const Draw2DBatch green = list.endBatch();
     glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
-    draw.begin(kW, kH);
-    draw.disc(10, 10, 5, kWhite, 1);
-    draw.flush(1.0f);
-    EXPECT_EQ(draw.count(), 0u);
+    glViewport(0, 0, kW, kH);
+    for (const bool greenLast : {true, false}) {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        draw.draw(list, greenLast ? red : green, 1.0f);
+        draw.draw(list, greenLast ? green : red, 1.0f);
+        const auto px = target.read();
+        const testgl::Rgba left = testgl::pixelTopDown(px, kW, kH, 10, 40);
+        const testgl::Rgba overlap = testgl::pixelTopDown(px, kW, kH, 48, 40);
+        const testgl::Rgba right = testgl::pixelTopDown(px, kW, kH, 100, 40);
+        EXPECT_EQ(left.r, 255);
+        EXPECT_EQ(left.g, 0);
+        EXPECT_EQ(right.g, 255);
+        EXPECT_EQ(right.r, 0);
+        EXPECT_EQ(overlap.g, greenLast ? 255 : 0) << (greenLast ? "green last" : "red last");
+        EXPECT_EQ(overlap.r, greenLast ? 0 : 255) << (greenLast ? "green last" : "red last");
+    }
+    glUseProgram(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+TEST_F(Draw2DRender, DrawLeavesBlendOffVertexArrayUnboundAndProgramCurrent) {
+    glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+    list.begin(kW, kH);
+    list.disc(10, 10, 5, kWhite, 1);
+    draw.draw(list, list.all(), 1.0f);
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     GLint value = -1;
     glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &value);

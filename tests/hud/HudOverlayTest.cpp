@@ -222,10 +222,10 @@ TEST(HudOverlay, FrameMarksBatchIsSeparate)
     HudParamTable params;
     Draw2D draw;
     scene.frame.time = 3.25;
-    hud.recordMain(look(5), scene.sync(), params, draw, {});
-    hud.recordFrameMarks(scene.sync(), draw);
-    EXPECT_EQ(draw.count(), 9u);  // eight corner bars and the record dot
-    hud.recordStatusText(scene.sync(), {});
+    const HudFrameRecord& record = hud.record(look(5), scene.sync(), params, draw, nullptr);
+    ASSERT_EQ(record.stepCount, 2);  // no atlas, so no text steps
+    EXPECT_EQ(record.steps[1].layer, HudLayer::Shapes);
+    EXPECT_EQ(record.steps[1].batch.count, 9u);  // eight corner bars and the record dot
     EXPECT_EQ(hud.statusLines().timecode, "TC 00:00:03:07");
     EXPECT_EQ(hud.statusLines().counts, "OBJ 03   PTS 020   BPM 120");
 }
@@ -261,8 +261,7 @@ TEST(HudOverlayText, PlatesFitTheirTextAndQuadsSitOnThem)
     HudParamTable params;
     params.set(HudParam::LabelMode, 1.0f);  // "ID"
     Draw2D draw;
-    HudTextTools text;
-    text.atlas = &atlas;
+    TextAtlas* const text = &atlas;
     ASSERT_TRUE(hud.recordMain(look(0), scene.sync(), params, draw, text));
     ASSERT_EQ(hud.labelCount(), 2u);
     EXPECT_EQ(hud.label(1).text, U"ID 23");
@@ -293,8 +292,7 @@ TEST(HudOverlayText, PlatesStayInsideTheFrameHorizontally)
     HudParamTable params;
     params.set(HudParam::LabelMode, 0.0f);  // "Class": the longest texts
     Draw2D draw;
-    HudTextTools text;
-    text.atlas = &atlas;
+    TextAtlas* const text = &atlas;
     ASSERT_TRUE(hud.recordMain(look(0), scene.sync(), params, draw, text));
     ASSERT_EQ(hud.labelCount(), 3u);
     const float g = 13.0f;
@@ -325,8 +323,7 @@ TEST(HudOverlayText, StatusLinesRightAlignAtTheMargin)
     HudParamTable params;
     params.set(HudParam::LabelSize, 2.0f);
     Draw2D draw;
-    HudTextTools text;
-    text.atlas = &atlas;
+    TextAtlas* const text = &atlas;
     ASSERT_TRUE(hud.recordMain(look(5), scene.sync(), params, draw, text));
     hud.recordStatusText(scene.sync(), text);
     EXPECT_EQ(hud.statusLines().timecode, "TC 01:02:05:15");
@@ -347,6 +344,56 @@ TEST(HudOverlayText, StatusLinesRightAlignAtTheMargin)
     EXPECT_GT(maxBaseline, ascent);
     EXPECT_LT(maxBaseline, 1080.0f - 22.0f);
     EXPECT_LT(minTop, 22.0f + 30.0f);
+}
+
+// The frame record lists the draws in the order they cover each other: the main shapes, the
+// label text on its plates, then (HUD text on) the status text and the frame marks over all.
+TEST(HudOverlayText, RecordOrdersShapesLabelsStatusAndMarks)
+{
+    TextAtlas& atlas = warmAtlas();
+    const Scene scene = typicalScene();
+    struct Case {
+        int look;
+        float opacity;
+        std::vector<HudLayer> steps;
+    };
+    const Case cases[] = {
+        {5, 1.0f, {HudLayer::Shapes, HudLayer::LabelText, HudLayer::StatusText, HudLayer::Shapes}},
+        {0, 0.6f, {HudLayer::Shapes, HudLayer::LabelText}},  // "Tracking Fog": no HUD text
+        {5, 0.001f, {}},                                     // faded out: nothing to draw
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.look);
+        Scene s = scene;
+        HudOverlay hud;
+        HudParamTable params;
+        params.set(HudParam::OverlayOpacity, c.opacity);
+        Draw2D draw;
+        const HudFrameRecord& r = hud.record(look(c.look), s.sync(), params, draw, &atlas);
+        ASSERT_EQ(r.stepCount, static_cast<int>(c.steps.size()));
+        std::uint32_t next = 0;
+        for (int i = 0; i < r.stepCount; ++i) {
+            EXPECT_EQ(r.steps[i].layer, c.steps[static_cast<std::size_t>(i)]) << "step " << i;
+            if (r.steps[i].layer != HudLayer::Shapes)
+                continue;
+            EXPECT_EQ(r.steps[i].batch.first, next) << "step " << i;  // batches tile the list in order
+            EXPECT_GT(r.steps[i].batch.count, 0u) << "step " << i;
+            next += r.steps[i].batch.count;
+        }
+        if (r.stepCount == 0)
+            continue;
+        EXPECT_EQ(next, draw.count());
+        EXPECT_EQ(r.shapes, &draw);
+        EXPECT_FLOAT_EQ(r.opacity, c.opacity);
+        EXPECT_EQ(r.labels.quads, &hud.labelQuads());
+        EXPECT_FALSE(r.labels.quads->empty());
+        EXPECT_FLOAT_EQ(r.labels.emPx, hud.labelPx());
+        if (c.steps.size() > 2) {
+            EXPECT_EQ(r.status.quads, &hud.hudQuads());
+            EXPECT_FALSE(r.status.quads->empty());
+            EXPECT_FLOAT_EQ(r.status.emPx, hud.statusPx());
+        }
+    }
 }
 
 TEST(HudOverlayText, StylesFollowTheLook)
@@ -378,7 +425,7 @@ TEST(HudOverlay, SteadyStateFramesDoNotAllocate)
     params.set(HudParam::PointLinks, 1.0f);
     Draw2D draw;
     // Without an atlas: text layout is the text module's business; this checks the HUD's own work.
-    const HudTextTools text;
+    TextAtlas* const text = nullptr;
     for (int mode = 0; mode < 6; ++mode) {
         params.set(HudParam::LabelMode, static_cast<float>(mode));
         for (int frame = 0; frame < 3; ++frame) {
@@ -387,9 +434,7 @@ TEST(HudOverlay, SteadyStateFramesDoNotAllocate)
                 t.cx += 1.0f;
             gAllocations = 0;
             gCountAllocations = frame == 2;
-            hud.recordMain(look(5), scene.sync(), params, draw, text);
-            hud.recordStatusText(scene.sync(), text);
-            hud.recordFrameMarks(scene.sync(), draw);
+            hud.record(look(5), scene.sync(), params, draw, text);
             gCountAllocations = false;
         }
         EXPECT_EQ(gAllocations.load(), 0) << "label mode " << mode;
@@ -418,4 +463,46 @@ TEST(HudOverlay, InconsistentInputIsHarmless)
     hud.recordFrameMarks(frame, draw);
     EXPECT_EQ(hud.labelCount(), 0u);
     EXPECT_EQ(hud.statusLines().rec, "REC   TRACKING 00");
+}
+
+// The 2D budget is sized by the densest HUD the parameters allow: 48 targets linked as a web
+// with hanging links, 400 linked points, trails grown to full length, every element on, at 8K.
+// Such a frame must fit with at least twice that room to spare.
+TEST(HudOverlay, TheDensestHudFitsTheDraw2DBudgetTwice)
+{
+    const int w = 7680;
+    const int h = 4320;
+    Scene scene(w, h);
+    for (int i = 0; i < 48; ++i) {
+        const float x = (i % 8) * w / 8.0f;
+        const float y = (i / 8) * h / 6.0f;
+        scene.targets.push_back(target(i + 1, x + 10, y + 10, x + w / 9.0f, y + h / 7.0f));
+    }
+    for (int i = 0; i < 400; ++i)
+        scene.points.push_back(point(i + 1, (i % 20) * w / 20.0f + 5, (i / 20) * h / 20.0f + 5));
+    HudParamTable params;
+    for (int i = 0; i < kHudParamCount; ++i)
+        params.set(static_cast<HudParam>(i), 1.0f);  // every element on
+    params.set(HudParam::LinksPerTarget, 6.0f);
+    params.set(HudParam::MaxDistance, 1.0f);
+    params.set(HudParam::PointLinkDistance, 0.3f);
+    params.set(HudParam::LinkMode, 1.0f);   // "Web"
+    params.set(HudParam::LinkShape, 1.0f);  // "Hanging"
+    params.set(HudParam::BoxStyle, 2.0f);   // "Corners"
+    HudOverlay hud;
+    Draw2D draw;
+    std::size_t most = 0;
+    for (int frame = 0; frame < 45; ++frame) {  // trails hold 40 positions
+        scene.frame.time += 1.0 / 60.0;
+        for (Target& t : scene.targets) {
+            t.x0 += 3.0f;
+            t.x1 += 3.0f;
+            t.cx += 3.0f;
+        }
+        hud.record(look(5), scene.sync(), params, draw, nullptr);
+        most = std::max(most, draw.count());
+    }
+    EXPECT_GT(most, 10000u) << "the scene is not dense";
+    EXPECT_LE(2 * most, Draw2D::kMaxInstances) << most << " instances";
+    EXPECT_FALSE(draw.overflowed());
 }

@@ -11,7 +11,9 @@
 #include "text/TextAtlas.h"
 #include "text/TextRenderer.h"
 #include "text/Utf8.h"
+#include "gl/Draw2DRenderer.h"
 #include "hud/HudOverlay.h"
+#include "hud/HudSubmit.h"
 #include "tools/headless/HeadlessGL.h"
 
 namespace {
@@ -32,7 +34,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(testgl::sharedContext(), nullptr) << "no headless GL context";
-        ASSERT_TRUE(draw.init());
+        ASSERT_TRUE(shapes.init());
         ASSERT_TRUE(renderer.create());
         ASSERT_TRUE(atlas.create(1024));
         atlas.selectFaces();
@@ -42,8 +44,7 @@ protected:
         for (int i = 0; i < 4000 && (atlas.update(), atlas.pendingGlyphs() > 0); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         target.create(kW, kH);
-        text.atlas = &atlas;
-        text.renderer = &renderer;
+        gpu = HudGpu{&shapes, &renderer, &atlas};
         frame.width = kW;
         frame.height = kH;
         frame.time = 0.25;  // record dot on
@@ -54,7 +55,7 @@ protected:
         target.release();
         atlas.release();
         renderer.release();
-        draw.release();
+        shapes.release();
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
 
@@ -69,7 +70,7 @@ protected:
         gRealDrawArraysInstanced = glDrawArraysInstanced;
         glDrawArraysInstanced = countingDrawArraysInstanced;
         gDrawCalls = 0;
-        hud.build(input, frame, params, draw, text);
+        submitHud(hud.record(input, frame, params, draw, &atlas), gpu);
         glDrawArraysInstanced = gRealDrawArraysInstanced;
         blendAfter = glIsEnabled(GL_BLEND);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -93,10 +94,11 @@ protected:
     }
 
     Draw2D draw;
+    Draw2DRenderer shapes;
     TextRenderer renderer;
     TextAtlas atlas;
     testgl::Framebuffer target;
-    HudTextTools text;
+    HudGpu gpu;
     HudOverlay hud;
     HudParamTable params;
     HudFrame frame;

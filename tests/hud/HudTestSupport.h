@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gl/Draw2D.h"
+#include "draw/Draw2D.h"
 #include "vision/Target.h"
 #include "vision/TrackPoint.h"
 

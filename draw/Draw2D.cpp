@@ -1,40 +1,18 @@
-#include "gl/Draw2D.h"
+#include "draw/Draw2D.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <string>
 
-#include "embedded/EmbeddedFile.h"
-#include "gl/GlState.h"
-#include "gl/GlslDefines.h"
+#include "core/Log.h"
 
-namespace {
-// Both stages branch on the type code of an instance.
-std::string withTypeCodes(const char* stage) {
-    GlslDefines codes;
-    codes.code("PRIM_LINE", Draw2D::Line).code("PRIM_DISC", Draw2D::Disc).code("PRIM_RECT", Draw2D::Rect);
-    codes.code("PRIM_GLOW", Draw2D::Glow).code("PRIM_ARC", Draw2D::Arc);
-    return codes.text() + stage;
-}
-}  // namespace
-
-bool Draw2D::init() {
-    const std::string vertex = withTypeCodes(embeddedShaders::text("draw2d.vert.glsl"));
-    const std::string fragment = withTypeCodes(embeddedShaders::text("draw2d.frag.glsl"));
-    if (!program_.build(vertex.c_str(), fragment.c_str(), "draw2d")) return false;
-    stream_.create({4, 4, 4, 4}, true);
-    return true;
-}
-
-void Draw2D::release() {
-    program_.release();
-    stream_.release();
-}
+const char kDraw2DOverflowMessage[] =
+    "ORVEX HUD: a frame recorded more shapes than the 2D budget holds; the rest are not drawn";
 
 void Draw2D::begin(int width, int height) {
     data_.clear();
     count_ = 0;
+    batchStart_ = 0;
     width_ = width > 0 ? width : 1;
     height_ = height > 0 ? height : 1;
 }
@@ -43,10 +21,14 @@ void Draw2D::push(int type, float width, float soft, float dash, float x0, float
                   Draw2DColor color, float radius, float dashPhase, float e1, float e2) {
     // Written as "not greater" so that a NaN alpha is dropped too.
     if (!(color.a > 0.001f)) return;
-    if (count_ >= kMaxInstances) return;
     if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1) ||
         !std::isfinite(radius))
         return;
+    if (count_ >= kMaxInstances) {
+        if (!overflowed_) core::logMessage("%s", kDraw2DOverflowMessage);
+        overflowed_ = true;
+        return;
+    }
     const float record[kFloatsPerInstance] = {static_cast<float>(type), width, soft, dash, x0, y0, x1, y1,
                                               color.r, color.g, color.b, color.a, radius, dashPhase, e1, e2};
     data_.insert(data_.end(), record, record + kFloatsPerInstance);
@@ -120,26 +102,10 @@ void Draw2D::glow(float cx, float cy, float radius, Draw2DColor color) {
     push(Glow, 0.0f, 1.0f, 0.0f, cx, cy, cx, cy, color, radius, 0.0f, 0.0f, 0.0f);
 }
 
-void Draw2D::flush(float opacity) {
-    if (count_ == 0 || program_.program() == 0) {
-        data_.clear();
-        count_ = 0;
-        return;
-    }
-    stream_.upload(data_.data(), data_.size());
-    glUseProgram(program_.program());
-    const GLint res = program_.uniformLocation("uRes");
-    if (res >= 0) glUniform2f(res, static_cast<float>(width_), static_cast<float>(height_));
-    const GLint alpha = program_.uniformLocation("uOpacity");
-    const float clamped = std::isfinite(opacity) ? std::clamp(opacity, 0.0f, 1.0f) : 0.0f;
-    if (alpha >= 0) glUniform1f(alpha, clamped);
-    glBindVertexArray(stream_.vertexArray());
-    setPremultipliedBlend(true);
-    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(count_));
-    setPremultipliedBlend(false);
-    glBindVertexArray(0);
-    data_.clear();
-    count_ = 0;
+Draw2DBatch Draw2D::endBatch() {
+    const Draw2DBatch batch{static_cast<std::uint32_t>(batchStart_), static_cast<std::uint32_t>(count_ - batchStart_)};
+    batchStart_ = count_;
+    return batch;
 }
 
 Draw2DInstance Draw2D::instance(std::size_t i) const {

@@ -1,15 +1,13 @@
-// The batched renderer of the HUD's 2D primitives: anti-aliased lines, rectangles, discs, arcs and
-// glows in output pixels (origin top-left, y down). Emitters only append fixed-size instance
-// records to a CPU array; flush uploads the array and draws it with one instanced call, the
-// fragment shader computing each primitive's coverage analytically. Later instances are drawn over
-// earlier ones. Everything runs on the GL thread; only init, release and flush touch GL.
+// The HUD's 2D primitives recorded as plain data: anti-aliased lines, rectangles, discs, arcs and
+// glows in output pixels (origin top-left, y down). Emitters append fixed-size instance records
+// to one list per frame; a batch is a run of consecutive records that the GL side
+// (gl/Draw2DRenderer.h) draws with one instanced call, its fragment shader computing each
+// primitive's coverage analytically. Later instances are drawn over earlier ones. Nothing here
+// touches GL, so the list is recorded and inspected without a context.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-#include "gl/ShaderProgram.h"
-#include "gl/VertexStream.h"
 
 // Straight (not premultiplied) colour, each channel 0..1.
 struct Draw2DColor {
@@ -29,26 +27,42 @@ static_assert(offsetof(Draw2DInstance, x0) == 16, "aP at byte 16");
 static_assert(offsetof(Draw2DInstance, r) == 32, "aC at byte 32");
 static_assert(offsetof(Draw2DInstance, radius) == 48, "aB at byte 48");
 
+// Consecutive instances [first, first + count) of one list, drawn with one call.
+struct Draw2DBatch {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+};
+
+// Logged once per list, the first time a frame records more than the list holds.
+extern const char kDraw2DOverflowMessage[];
+
 class Draw2D {
 public:
     // Primitive type codes as stored in Draw2DInstance::type. Any other code is shaded as Rect.
     enum Type : int { Line = 0, Disc = 2, Rect = 3, Glow = 4, Arc = 5 };
 
     static constexpr int kFloatsPerInstance = 16;
-    // Appends are dropped once the batch holds this many instances.
-    static constexpr std::size_t kMaxInstances = 200001;
+    // The list is kept on the CPU and uploaded every frame, so its size is a per-frame memory and
+    // upload budget. The densest HUD the parameters allow (48 targets linked as a web with hanging
+    // links, 400 linked points, full trails) records about 79 000 instances at any frame size up
+    // to 16K; the budget leaves that 2.5 times over. What can grow without bound are the grid and
+    // the scan-line ticks, whose counts follow the frame's aspect ratio, which the host sets: the
+    // budget caps such a frame at 12.8 MB of instance data instead of whatever the host asks for.
+    static constexpr std::size_t kBudgetBytes = 12800000;
+    static constexpr std::size_t kMaxInstances = kBudgetBytes / sizeof(Draw2DInstance);
 
-    // Builds the program "draw2d" and, when that succeeds, the instance stream. Returns whether the
-    // program built; after a failure every flush only clears the batch.
-    bool init();
-    void release();
-
-    // Starts a batch for a frame of the given size (each replaced by 1 when not positive). The
-    // array's capacity is kept.
+    // Starts a frame of the given size (each replaced by 1 when not positive): no instances, no
+    // open batch. The array's capacity and the overflow flag are kept.
     void begin(int width, int height);
+    // Closes the batch that runs from the end of the previous one (or the frame's start) to the
+    // last instance recorded. An empty batch is valid and draws nothing.
+    Draw2DBatch endBatch();
+    // Every instance of the frame as one batch.
+    Draw2DBatch all() const { return {0, static_cast<std::uint32_t>(count_)}; }
 
-    // Appends one instance unless its alpha is at most 0.001, the batch is full, or one of x0, y0,
-    // x1, y1, radius is not finite; such instances are dropped silently.
+    // Appends one instance unless its alpha is at most 0.001, one of x0, y0, x1, y1, radius is not
+    // finite, or the list is full. A full list drops the instance, sets overflowed() for good and
+    // logs kDraw2DOverflowMessage the first time.
     void push(int type, float width, float soft, float dash, float x0, float y0, float x1, float y1,
               Draw2DColor color, float radius, float dashPhase, float e1, float e2);
 
@@ -76,24 +90,20 @@ public:
     // Gaussian spot reaching well beyond radius.
     void glow(float cx, float cy, float radius, Draw2DColor color);
 
-    // Draws the batch with premultiplied "over" blending into whatever framebuffer and viewport are
-    // bound, then clears it. opacity is clamped to 0..1 (non-finite reads as 0). An empty batch or
-    // an unbuilt program makes no GL call. The program stays current afterwards.
-    void flush(float opacity);
-
-    // The batch as recorded, for inspection without GL.
     std::size_t count() const { return count_; }
     const float* data() const { return data_.data(); }
     Draw2DInstance instance(std::size_t i) const;
     std::size_t capacityFloats() const { return data_.capacity(); }
     int width() const { return width_; }
     int height() const { return height_; }
+    // Set by the first instance dropped for want of room; stays set for the list's lifetime.
+    bool overflowed() const { return overflowed_; }
 
 private:
-    ShaderProgram program_;
-    VertexStream stream_;
     std::vector<float> data_;
-    std::uint64_t count_ = 0;
+    std::size_t count_ = 0;
+    std::size_t batchStart_ = 0;
     std::int32_t width_ = 1;
     std::int32_t height_ = 1;
+    bool overflowed_ = false;
 };
