@@ -15,6 +15,9 @@ inline constexpr char kFramebufferIncomplete[] = "ORVEX fbo incomplete 0x%x (%dx
 // Face name.
 inline constexpr char kFontFailed[] = "ORVEX font '%s' failed to load";
 inline constexpr char kAtlasFull[] = "ORVEX text atlas full, resetting";
+// Once per 2D list, the first time a frame records more shapes than its budget holds.
+inline constexpr char kDraw2DOverflow[] =
+    "ORVEX HUD: a frame recorded more shapes than the 2D budget holds; the rest are not drawn";
 // Plugin name.
 inline constexpr char kGlInitFailed[] = "ORVEX %s: GL init failed - output stays clear";
 // GLEW's code; sent straight to the host's callback by the loader.

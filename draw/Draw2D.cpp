@@ -5,9 +5,7 @@
 #include <cstring>
 
 #include "core/Log.h"
-
-const char kDraw2DOverflowMessage[] =
-    "ORVEX HUD: a frame recorded more shapes than the 2D budget holds; the rest are not drawn";
+#include "core/Messages.h"
 
 void Draw2D::begin(int width, int height) {
     data_.clear();
@@ -25,7 +23,7 @@ void Draw2D::push(int type, float width, float soft, float dash, float x0, float
         !std::isfinite(radius))
         return;
     if (count_ >= kMaxInstances) {
-        if (!overflowed_) core::logMessage("%s", kDraw2DOverflowMessage);
+        if (!overflowed_) core::logMessage(msg::kDraw2DOverflow);
         overflowed_ = true;
         return;
     }

@@ -33,9 +33,6 @@ struct Draw2DBatch {
     std::uint32_t count = 0;
 };
 
-// Logged once per list, the first time a frame records more than the list holds.
-extern const char kDraw2DOverflowMessage[];
-
 class Draw2D {
 public:
     // Primitive type codes as stored in Draw2DInstance::type. Any other code is shaded as Rect.
@@ -62,7 +59,7 @@ public:
 
     // Appends one instance unless its alpha is at most 0.001, one of x0, y0, x1, y1, radius is not
     // finite, or the list is full. A full list drops the instance, sets overflowed() for good and
-    // logs kDraw2DOverflowMessage the first time.
+    // logs msg::kDraw2DOverflow the first time.
     void push(int type, float width, float soft, float dash, float x0, float y0, float x1, float y1,
               Draw2DColor color, float radius, float dashPhase, float e1, float e2);
 

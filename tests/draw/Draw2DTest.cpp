@@ -252,13 +252,13 @@ TEST(Draw2DBatch, OverflowDropsTheRestSetsAStickyFlagAndLogsOnce) {
         d.begin(10, 10);
         for (std::size_t i = 0; i < Draw2D::kMaxInstances; ++i) d.disc(1, 1, 1, kWhite, 1);
         EXPECT_EQ(d.overflowed(), frame > 0) << "a full list is not yet an overflow";
-        EXPECT_EQ(log.count(kDraw2DOverflowMessage), frame) << "frame " << frame;
+        EXPECT_EQ(log.count(msg::kDraw2DOverflow), frame) << "frame " << frame;
         d.disc(1, 1, 1, kWhite, 1);
         d.fillRect(1, 1, 2, 2, kWhite);
         EXPECT_EQ(d.count(), Draw2D::kMaxInstances);
         EXPECT_EQ(d.instance(Draw2D::kMaxInstances - 1).type, static_cast<float>(Draw2D::Disc));
         EXPECT_TRUE(d.overflowed());
-        EXPECT_EQ(log.count(kDraw2DOverflowMessage), 1) << "frame " << frame;
+        EXPECT_EQ(log.count(msg::kDraw2DOverflow), 1) << "frame " << frame;
     }
     d.begin(10, 10);
     d.disc(1, 1, 1, kWhite, 1);
