@@ -5,6 +5,7 @@
 #include "ffgl/GLLoader.h"
 #include "core/Log.h"
 #include "core/Messages.h"
+#include "gl/GlScope.h"
 #include "gl/GlState.h"
 #include "gl/ShaderProgram.h"
 
@@ -14,21 +15,19 @@ namespace {
 // Set once this base loaded the GL entry points in this process; never cleared.
 bool gGlewReady = false;
 
-struct SavedTarget {
-    GLuint framebuffer = 0;
-    FFGLViewportStruct viewport{0, 0, 0, 0};
-};
-
-SavedTarget readCurrentTarget() {
-    SavedTarget saved;
+// Setup and teardown come without a host framebuffer, so they end on what was bound when they
+// began; asking GL once there is off the frame path.
+GlTarget readCurrentTarget() {
     GLint fbo = 0;
     GLint vp[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
     glGetIntegerv(GL_VIEWPORT, vp);
-    saved.framebuffer = static_cast<GLuint>(fbo);
-    saved.viewport = FFGLViewportStruct{static_cast<std::uint32_t>(vp[0]), static_cast<std::uint32_t>(vp[1]),
-                                        static_cast<std::uint32_t>(vp[2]), static_cast<std::uint32_t>(vp[3])};
-    return saved;
+    return GlTarget{static_cast<GLuint>(fbo), vp[0], vp[1], vp[2], vp[3]};
+}
+
+GlTarget hostTarget(GLuint framebuffer, const FFGLViewportStruct& viewport) {
+    return GlTarget{framebuffer, static_cast<GLint>(viewport.x), static_cast<GLint>(viewport.y),
+                    static_cast<GLsizei>(viewport.width), static_cast<GLsizei>(viewport.height)};
 }
 }  // namespace
 
@@ -55,7 +54,7 @@ double FxPlugin::now() const { return clockSource_ ? clockSource_() : monotonicS
 
 FFResult FxPlugin::InitGL(const FFGLViewportStruct* viewport) {
     if (viewport) viewport_ = *viewport;
-    SavedTarget saved = readCurrentTarget();
+    const GlTarget saved = readCurrentTarget();
     if (!gGlewReady) {
         if (!ffgl::loadGLEntryPoints(nullptr)) return FF_FAIL;  // the loader logged why
         gGlewReady = true;
@@ -63,20 +62,19 @@ FFResult FxPlugin::InitGL(const FFGLViewportStruct* viewport) {
     // Errors pending now are the host's, left behind before it called us; ours are the ones
     // raised after this point, and a stale one must not fail this instance's setup.
     discardGLErrors();
+    const GlScope scope(saved);
     ensureVertexArray(vao_);
     glReady_ = true;
     glFailed_ = !createGLResources();
     if (glFailed_) core::logMessage(msg::kGlInitFailed, descriptor_.name ? descriptor_.name : "");
-    resetGLState(saved.framebuffer, saved.viewport);
     return FF_SUCCESS;
 }
 
 FFResult FxPlugin::DeInitGL() {
     if (glReady_) {
-        SavedTarget saved = readCurrentTarget();
+        const GlScope scope(readCurrentTarget());
         destroyGLResources();
         deleteVertexArray(vao_);
-        resetGLState(saved.framebuffer, saved.viewport);
     }
     glReady_ = false;
     return FF_SUCCESS;
@@ -119,22 +117,22 @@ FFResult FxPlugin::ProcessOpenGL(ProcessOpenGLStruct* frame) {
     clock_.advanceTime(now());
     clock_.advanceBeat();
 
-    glBindFramebuffer(GL_FRAMEBUFFER, input_.hostFBO);
-    glViewport(static_cast<GLint>(viewport_.x), static_cast<GLint>(viewport_.y),
-               static_cast<GLsizei>(viewport_.width), static_cast<GLsizei>(viewport_.height));
-    if (glFailed_) {
-        // A clear ignores the viewport: without the scissor it would wipe all of the host's
-        // framebuffer, not just the part this instance draws.
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(static_cast<GLint>(viewport_.x), static_cast<GLint>(viewport_.y),
-                  static_cast<GLsizei>(viewport_.width), static_cast<GLsizei>(viewport_.height));
-        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glDisable(GL_SCISSOR_TEST);
-    } else {
-        renderFrame();
+    {
+        // Binds the host target; its end leaves the neutral state the host expects back.
+        const GlScope scope(hostTarget(input_.hostFBO, viewport_));
+        if (glFailed_) {
+            // A clear ignores the viewport: without the scissor it would wipe all of the host's
+            // framebuffer, not just the part this instance draws.
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(static_cast<GLint>(viewport_.x), static_cast<GLint>(viewport_.y),
+                      static_cast<GLsizei>(viewport_.width), static_cast<GLsizei>(viewport_.height));
+            glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glDisable(GL_SCISSOR_TEST);
+        } else {
+            renderFrame();
+        }
     }
-    resetGLState(input_.hostFBO, viewport_);
     clock_.frameCount += 1;
     return FF_SUCCESS;
 }
@@ -167,25 +165,6 @@ void FxPlugin::drawFullscreen(ShaderProgram& program) {
     glBindVertexArray(vao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
-}
-
-void FxPlugin::resetGLState(GLuint framebuffer, const FFGLViewportStruct& viewport) {
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glViewport(static_cast<GLint>(viewport.x), static_cast<GLint>(viewport.y), static_cast<GLsizei>(viewport.width),
-               static_cast<GLsizei>(viewport.height));
-    glUseProgram(0);
-    glBindVertexArray(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    for (int unit = 7; unit >= 0; --unit) {
-        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-        glBindTexture(GL_TEXTURE_2D, 0);
-    }
-    glActiveTexture(GL_TEXTURE0);
-    glDisable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ZERO);
-    glBlendEquation(GL_FUNC_ADD);
 }
 
 }  // namespace fx

@@ -75,8 +75,6 @@ protected:
     // Draws the attribute-less full-screen triangle with the program the caller made current;
     // sets its uRes (when present) to the frame viewport size.
     void drawFullscreen(ShaderProgram& program);
-    // The neutral state every host call that touched GL ends in.
-    static void resetGLState(GLuint framebuffer, const FFGLViewportStruct& viewport);
 
     GLuint vao() const { return vao_; }
 

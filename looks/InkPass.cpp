@@ -36,11 +36,6 @@ float InkPass::decayFactor(float inkLength, float dt) {
 }
 
 void InkPass::run(const InkFrame& f) {
-    GLint previousFramebuffer = 0;
-    GLint previousViewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
-    glGetIntegerv(GL_VIEWPORT, previousViewport);
-
     const int w = targetSize(f.outputWidth);
     const int h = targetSize(f.outputHeight);
     // Both ensures run even when the first fails, so a resize re-creates (and clears) both.
@@ -74,7 +69,4 @@ void InkPass::run(const InkFrame& f) {
         glBindVertexArray(0);
         glUseProgram(0);
     }
-
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
-    glViewport(previousViewport[0], previousViewport[1], previousViewport[2], previousViewport[3]);
 }

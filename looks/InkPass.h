@@ -31,7 +31,8 @@ public:
 
     // One feedback step: ensures both targets at the half-resolution size, draws into the one
     // not holding the latest image and flips the index. When a target cannot be made complete
-    // the draw is skipped. The framebuffer binding and viewport in force on entry are restored.
+    // the draw is skipped. Leaves an ink target bound: the caller binds its own target again
+    // (the frame's GlScope puts back the rest).
     void run(const InkFrame& frame);
     // Drops the ink history (called on frames without the look or without input).
     void dropTargets();

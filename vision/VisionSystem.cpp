@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "vision/SavedGlState.h"
 #include "vision/SimulatedTargets.h"
 
 bool VisionSystem::init() { return analysis_.init(); }
@@ -31,9 +30,6 @@ void VisionSystem::update(GLuint inputTexture, float maxU, float maxV, int width
         return;
     }
 
-    SavedGlState saved;
-    saved.save();
-    useTightPixelStore();
     if (analysis_.setGridFor(frameWidth_, frameHeight_)) chain_.background().reset();
     const bool targetReady = analysis_.ensureTarget();
     textures_.ensure(analysis_.gridWidth(), analysis_.gridHeight(), chain_.mask().scratch());
@@ -48,7 +44,6 @@ void VisionSystem::update(GLuint inputTexture, float maxU, float maxV, int width
         arrived = analysis_.run(inputTexture, params);
         if (arrived) runDetectionChain(elapsedTime, dt, settings);
     }
-    saved.restore();
     // An incomplete target skips the frame entirely, ageing included.
     if (targetReady && !arrived && analysis_.hasData()) ageWithoutResult(dt);
 }

@@ -31,6 +31,8 @@ public:
     // inputTexture 0 = no input. maxU/maxV: part of the input texture holding the picture.
     // width/height: the frame viewport in pixels (all result coordinates refer to it).
     // elapsedTime: frame clock in seconds; dt: frame delta in seconds.
+    // Assumes a tightly packed pixel store and leaves the analysis target, its viewport and
+    // program bound: the frame's GlScope (gl/GlScope.h) set the one and puts back the rest.
     void update(GLuint inputTexture, float maxU, float maxV, int width, int height, double elapsedTime, float dt,
                 const VisionSettings& settings);
 

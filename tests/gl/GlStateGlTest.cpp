@@ -1,6 +1,8 @@
 #include <string>
 
+#include "gl/GlScope.h"
 #include "gl/GlState.h"
+#include "tests/plugin/GlStateCheck.h"
 #include "tests/support/GlTestFixture.h"
 #include "tests/support/LogCapture.h"
 
@@ -31,6 +33,43 @@ TEST_F(GlStateTest, BlendModesSetAndClearFactors) {
         EXPECT_EQ(getInt(GL_BLEND_SRC_RGB), GL_ONE);
         EXPECT_EQ(getInt(GL_BLEND_DST_RGB), GL_ZERO);
     }
+}
+
+// The scope owns what the effect touches: a pass may leave any of it set, and the scope's end
+// still hands back the target and a neutral state, the pixel store included.
+TEST_F(GlStateTest, ScopeBindsTheTargetAndItsEndLeavesEverythingNeutral) {
+    GLuint fbo = 0;
+    GLuint texture = 0;
+    GLuint buffer = 0;
+    glGenFramebuffers(1, &fbo);
+    glGenTextures(1, &texture);
+    glGenBuffers(1, &buffer);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 7);  // left behind by a host
+    glPixelStorei(GL_PACK_SKIP_ROWS, 2);
+    {
+        const GlScope scope(GlTarget{fbo, 2, 3, 40, 50});
+        EXPECT_EQ(getInt(GL_DRAW_FRAMEBUFFER_BINDING), static_cast<GLint>(fbo));
+        EXPECT_EQ(getInt(GL_UNPACK_ROW_LENGTH), 0) << "uploads need tight rows";
+        EXPECT_EQ(getInt(GL_PACK_SKIP_ROWS), 0);
+        glcheck::disturbState();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, 5, 5);
+        glBindTexture(GL_TEXTURE_2D, texture);  // on unit 3
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_PACK_ALIGNMENT, 8);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 3);
+    }
+    glcheck::expectNeutralState(fbo, 2, 3, 40, 50);
+    EXPECT_EQ(getInt(GL_UNPACK_ALIGNMENT), 4);
+    EXPECT_EQ(getInt(GL_PACK_ALIGNMENT), 4);
+    EXPECT_EQ(getInt(GL_UNPACK_SKIP_PIXELS), 0);
+    EXPECT_EQ(getInt(GL_UNPACK_ROW_LENGTH), 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteBuffers(1, &buffer);
+    glDeleteTextures(1, &texture);
+    glDeleteFramebuffers(1, &fbo);
 }
 
 TEST_F(GlStateTest, UnbindTextureUnitLeavesUnitZeroActive) {

@@ -97,24 +97,6 @@ TEST_F(InkPassTest, TargetsAreHalfSizeAndAlternateEveryFrame) {
     EXPECT_EQ(pass_.target(1).height(), 16);
 }
 
-TEST_F(InkPassTest, RestoresTheFramebufferAndViewport) {
-    testgl::Framebuffer host;
-    host.create(50, 30);
-    glBindFramebuffer(GL_FRAMEBUFFER, host.fbo);
-    glViewport(3, 4, 40, 20);
-    pass_.run(frame_);
-    GLint fbo = 0, viewport[4] = {};
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    EXPECT_EQ(static_cast<GLuint>(fbo), host.fbo);
-    EXPECT_EQ(viewport[0], 3);
-    EXPECT_EQ(viewport[1], 4);
-    EXPECT_EQ(viewport[2], 40);
-    EXPECT_EQ(viewport[3], 20);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    host.release();
-}
-
 TEST_F(InkPassTest, FreshInkWhereTheMaskIsSetThenFadesWithTheHalfLife) {
     pass_.run(frame_);
     const std::vector<float> fresh = latestInk();

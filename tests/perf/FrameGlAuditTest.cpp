@@ -54,7 +54,9 @@ void expectWithinBudget(const AuditResult& r, bool inkLook, const std::string& w
     EXPECT_LE(r.most[perf::Draw2DDraws], 2);
     EXPECT_LE(r.most[perf::TextDraws], 2);
     EXPECT_EQ(r.most[perf::OtherDraws], 0);
-    // Nothing that stalls the render thread on the GPU.
+    // Nothing that stalls the render thread on the GPU: no waits, and no state read back (the
+    // frame's GL state scope knows what it set).
+    EXPECT_EQ(r.total[perf::StateQueries], 0);
     EXPECT_EQ(r.total[perf::Finishes], 0);
     EXPECT_EQ(r.total[perf::ClientReadbacks], 0);
     EXPECT_EQ(r.total[perf::BlockingWaits], 0);

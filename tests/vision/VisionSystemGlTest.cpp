@@ -72,30 +72,14 @@ TEST_F(VisionSystemTest, AFreshSystemReadsModeOneThresholdHalfAndNoTargets) {
     EXPECT_TRUE(fresh.targets().empty());
 }
 
-TEST_F(VisionSystemTest, TexturesHoldModelAndMaskBottomUpAndStateIsRestored) {
+TEST_F(VisionSystemTest, TexturesHoldModelAndMaskBottomUp) {
     ASSERT_TRUE(vision.init());
     Picture p(640, 360);
     p.fillRect(0, 0, 39, 19, 255, 255, 255);  // top-left 10 x 5 cells bright
     const GLuint t = texture(p);
-
-    GLuint fbo = 0;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glViewport(1, 2, 3, 4);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
     for (int i = 0; i < 8 && !vision.hasData(); ++i) frame(t, 640, 360, settingsFor(kDetectBright));
     ASSERT_TRUE(vision.hasData());
-    GLint bound = 0, viewport[4] = {}, unpack = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
-    EXPECT_EQ(bound, static_cast<GLint>(fbo));
-    EXPECT_EQ(viewport[0], 1);
-    EXPECT_EQ(viewport[3], 4);
-    EXPECT_EQ(unpack, 8);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &fbo);
 
     const int gw = vision.gridWidth(), gh = vision.gridHeight();
     ASSERT_EQ(gw, 160);
