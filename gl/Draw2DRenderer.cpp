@@ -46,6 +46,4 @@ void Draw2DRenderer::draw(const Draw2D& list, Draw2DBatch batch, float opacity) 
     glBindVertexArray(stream_.vertexArray());
     setPremultipliedBlend(true);
     glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(batch.count));
-    setPremultipliedBlend(false);
-    glBindVertexArray(0);
 }

@@ -16,7 +16,8 @@ public:
 
     // Draws the batch of `list` (sized by the list's frame). opacity is clamped to 0..1
     // (non-finite reads as 0). An empty batch, one outside the list, or an unbuilt program makes
-    // no GL call. Leaves blending disabled and the program current.
+    // no GL call. Sets the blending it needs whatever it finds, and leaves it, the program and the
+    // stream bound: the GlScope around the frame puts them back (gl/GlScope.h).
     void draw(const Draw2D& list, Draw2DBatch batch, float opacity);
 
 private:

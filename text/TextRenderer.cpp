@@ -84,9 +84,5 @@ void drawText(TextRenderer& renderer, const TextAtlas& atlas, const std::vector<
     glBindVertexArray(renderer.stream_.vertexArray());
     setPremultipliedBlend(true);
     glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(quads.size()));
-    setPremultipliedBlend(false);
-    glBindVertexArray(0);
-    unbindTextureUnit(0);
-    glUseProgram(0);
 }
 

@@ -26,8 +26,9 @@ private:
 };
 
 // One draw of quads laid out at emPx pixels per em into a frame of frameWidth x frameHeight
-// pixels (the current viewport). opacity 0..1 scales everything. Blends premultiplied "over";
-// leaves blending off, no vertex array, no program and texture unit 0 empty and active.
+// pixels (the current viewport). opacity 0..1 scales everything. Blends premultiplied "over",
+// set whatever it finds; leaves blending, program, stream and atlas texture bound for the
+// GlScope around the frame to put back (gl/GlScope.h).
 // Nothing happens for an empty list, an unbuilt program or an atlas without texture.
 void drawText(TextRenderer& renderer, const TextAtlas& atlas, const std::vector<GlyphQuad>& quads, float emPx,
               const TextStyle& style, int frameWidth, int frameHeight, float opacity);

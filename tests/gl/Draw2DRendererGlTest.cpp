@@ -9,6 +9,7 @@
 
 #include "draw/Draw2D.h"
 #include "gl/Draw2DRenderer.h"
+#include "gl/GlScope.h"
 #include "tools/headless/HeadlessGL.h"
 
 namespace {
@@ -50,7 +51,11 @@ protected:
         glClear(GL_COLOR_BUFFER_BIT);
         list.begin(kW, kH);
         emit(list);
-        draw.draw(list, list.all(), opacity);
+        {
+            // As in a frame: the scope's end puts back what the draw leaves set.
+            const GlScope scope(GlTarget{target.fbo, 0, 0, kW, kH});
+            draw.draw(list, list.all(), opacity);
+        }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glUseProgram(0);
         return target.read();
@@ -262,25 +267,21 @@ TEST_F(Draw2DRender, EachBatchDrawsItsOwnRangeInTheOrderSubmitted) {
         EXPECT_EQ(overlap.g, greenLast ? 255 : 0) << (greenLast ? "green last" : "red last");
         EXPECT_EQ(overlap.r, greenLast ? 0 : 255) << (greenLast ? "green last" : "red last");
     }
-    glUseProgram(0);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    resetGLState(GlTarget{0, 0, 0, kW, kH});
 }
 
-TEST_F(Draw2DRender, DrawLeavesBlendOffVertexArrayUnboundAndProgramCurrent) {
-    glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
-    list.begin(kW, kH);
-    list.disc(10, 10, 5, kWhite, 1);
-    draw.draw(list, list.all(), 1.0f);
-    EXPECT_FALSE(glIsEnabled(GL_BLEND));
-    GLint value = -1;
-    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &value);
-    EXPECT_EQ(value, 0);
-    glGetIntegerv(GL_CURRENT_PROGRAM, &value);
-    EXPECT_NE(value, 0);
-    glGetIntegerv(GL_BLEND_DST_RGB, &value);
-    EXPECT_EQ(value, GL_ZERO);
-    glUseProgram(0);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+// The renderer sets the blending it needs whatever a previous pass left, so passes need not
+// put blending back between draws; the frame's GlScope does that once.
+TEST_F(Draw2DRender, DrawBlendsPremultipliedWhateverBlendingItFinds) {
+    const float blue[4] = {0, 0, 1, 1};
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_REVERSE_SUBTRACT);
+    glBlendFunc(GL_ZERO, GL_ONE);  // would keep the background untouched
+    const auto px = render([](Draw2D& d) { d.fillRect(20, 10, 80, 60, {1, 0, 0, 0.5f}); }, 1.0f, blue);
+    const testgl::Rgba c = testgl::pixelTopDown(px, kW, kH, 50, 30);
+    EXPECT_NEAR(c.r, 128, 2);
+    EXPECT_NEAR(c.b, 128, 2);
+    EXPECT_EQ(c.a, 255);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "text/TextRenderer.h"
 #include "text/Utf8.h"
 #include "gl/Draw2DRenderer.h"
+#include "gl/GlScope.h"
 #include "hud/HudOverlay.h"
 #include "hud/HudSubmit.h"
 #include "tools/headless/HeadlessGL.h"
@@ -70,7 +71,11 @@ protected:
         gRealDrawArraysInstanced = glDrawArraysInstanced;
         glDrawArraysInstanced = countingDrawArraysInstanced;
         gDrawCalls = 0;
-        submitHud(hud.record(input, frame, params, draw, &atlas), gpu);
+        {
+            // As in a frame: the scope's end leaves blending and everything else neutral.
+            const GlScope scope(GlTarget{target.fbo, 0, 0, kW, kH});
+            submitHud(hud.record(input, frame, params, draw, &atlas), gpu);
+        }
         glDrawArraysInstanced = gRealDrawArraysInstanced;
         blendAfter = glIsEnabled(GL_BLEND);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);

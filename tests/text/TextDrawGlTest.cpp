@@ -7,6 +7,7 @@
 
 #include "text/TextLayout.h"
 #include "text/TextRenderer.h"
+#include "gl/GlScope.h"
 #include "tests/support/GlTestFixture.h"
 #include "tools/headless/HeadlessGL.h"
 #include "tests/text/AtlasPolling.h"
@@ -71,7 +72,11 @@ protected:
         glViewport(0, 0, kW, kH);
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
-        drawText(renderer, atlas, quads, size, style, kW, kH, opacity);
+        {
+            // As in a frame: the scope's end puts back what the draw leaves set.
+            const GlScope scope(GlTarget{target.fbo, 0, 0, kW, kH});
+            drawText(renderer, atlas, quads, size, style, kW, kH, opacity);
+        }
         Picture p{target.read()};
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         return p;
@@ -125,15 +130,9 @@ TEST_F(TextDrawTest, FillColourInsideTheLetterAndNothingElse) {
     // Baseline at 20 + 0.992 * 64 = 83.5: the H stands on it.
     EXPECT_NEAR(box[3], 83, 1);
     EXPECT_NEAR(box[1], 83.5 - 0.7 * 64, 6);
-    GLint program = -1, vao = -1, unit = -1, blend = -1;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
+    GLint unit = -1;
     glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
-    blend = glIsEnabled(GL_BLEND);
-    EXPECT_EQ(program, 0);
-    EXPECT_EQ(vao, 0);
     EXPECT_EQ(unit, GL_TEXTURE0);
-    EXPECT_EQ(blend, GL_FALSE);
 }
 
 TEST_F(TextDrawTest, ShadowIsDrawnAtItsOffsetAndOnlyWithOne) {
