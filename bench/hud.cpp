@@ -13,6 +13,7 @@
 #include "text/Utf8.h"
 #include "draw/Draw2D.h"
 #include "hud/HudOverlay.h"
+#include "plugin/FrameSettings.h"
 #include "vision/Target.h"
 #include "vision/TrackPoint.h"
 
@@ -65,14 +66,22 @@ void BM_HudFrame(benchmark::State& state)
     static Fixture fixture(48, 400);
     const int labelMode = static_cast<int>(state.range(0));
     HudOverlay hud;
-    hud.setLabelText("PERSON, TARGET, UNIT %id");
-    HudParamTable params;
-    params.set(HudParam::LabelMode, static_cast<float>(labelMode));
-    params.set(HudParam::PointLinks, 1.0f);
-    params.set(HudParam::LinksPerTarget, 6.0f);
-    HudFrameInput input;
-    input.look = &kLookPresets[5];  // "Cyber HUD": every element but point links on by default
-    input.flash = 0.5f;
+    // The settings as the frame resolves them from host values.
+    CFFGLPluginManager metadata;
+    fx::ParamRegistry params(metadata);
+    declareParameters(params);
+    bool changed = false;
+    params.setText(static_cast<unsigned>(paramHostIndex(ParamId::LabelText)), "PERSON, TARGET, UNIT %id", changed);
+    const auto set = [&](ParamId id, float v) { params.setFloat(static_cast<unsigned>(paramHostIndex(id)), v); };
+    set(ParamId::Look, 5.0f);  // "Cyber HUD": every element but point links on by default
+    set(ParamId::LabelMode, static_cast<float>(labelMode));
+    set(ParamId::PointLinks, 1.0f);
+    set(ParamId::LinksPerTarget, 6.0f);
+    fx::FrameClock clock;
+    clock.beatMoving = true;
+    clock.beatPhase = 0.1155f;  // a flash of one half
+    FrameSettingsResolver resolver;
+    const HudSettings settings = resolver.resolve(params, 1080, clock).hud;
     HudFrame frame;
     frame.width = 1920;
     frame.height = 1080;
@@ -85,7 +94,7 @@ void BM_HudFrame(benchmark::State& state)
     std::size_t instances = 0;
     for (auto _ : state) {
         frame.time += 1.0 / 60.0;
-        const HudFrameRecord& record = hud.record(input, frame, params, draw, &fixture.atlas);
+        const HudFrameRecord& record = hud.record(settings, frame, draw, &fixture.atlas);
         instances = record.stepCount > 0 ? record.steps[0].batch.count : 0;
         benchmark::DoNotOptimize(hud.labelQuads().data());
         benchmark::DoNotOptimize(draw.data());

@@ -27,7 +27,7 @@ void compositePass(benchmark::State& state) {
     GLuint input = testgl::flatTexture(w, h, 128, 128, 128, 128);
     GLuint mask = testgl::flatR8Texture(160, 90, 200);
 
-    CompositeFrame f;
+    LookFrame f;
     f.inputTexture = input;
     f.bgTexture = mask;
     f.maskTexture = mask;
@@ -53,7 +53,7 @@ void compositePass(benchmark::State& state) {
         pass.end();
         glFinish();
     }
-    state.SetLabel(kLookPresets[f.look].name);
+    state.SetLabel(lookName(f.look));
     glUseProgram(0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteTextures(1, &input);
@@ -76,21 +76,18 @@ void inkPass(benchmark::State& state) {
     }
     const int w = static_cast<int>(state.range(0));
     const int h = static_cast<int>(state.range(1));
-    GLuint vao = 0;
-    ensureVertexArray(vao);
     InkPass pass;
     pass.build();
     GLuint input = testgl::flatTexture(w, h, 128, 128, 128, 128);
     GLuint mask = testgl::flatR8Texture(160, 90, 200);
-    InkFrame f;
+    LookFrame f;
     f.inputTexture = input;
     f.bgTexture = mask;
     f.maskTexture = mask;
-    f.outputWidth = w;
-    f.outputHeight = h;
+    f.width = w;
+    f.height = h;
     f.dt = 1.0f / 60.0f;
     f.detectMode = 1;
-    f.vertexArray = vao;
     for (auto _ : state) {
         pass.run(f);
         glFinish();
@@ -99,7 +96,6 @@ void inkPass(benchmark::State& state) {
     glDeleteTextures(1, &input);
     glDeleteTextures(1, &mask);
     pass.release();
-    deleteVertexArray(vao);
 }
 BENCHMARK(inkPass)->Args({960, 540})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 

@@ -1,21 +1,12 @@
-// Limits for the integer parameters that size per-frame work. The raw reads only clamp to
-// +-1e8, which would let a host ask the tracker, the simulator or the HUD for a hundred million
-// targets, points or links per frame; every consumer goes through these instead.
+// Limits of the integer parameters that size per-frame work, taken from their declared ranges.
+// The frame reads these parameters clamped to them (ParamRead::Count); the vision steps that
+// size arrays by a count keep to the same limits.
 #pragma once
+#include "core/ParamSchema.h"
 
-constexpr int kMaxTargetsMin = 1;
-constexpr int kMaxTargetsMax = 48;
-constexpr int kLinksPerTargetMin = 1;
-constexpr int kLinksPerTargetMax = 6;
-constexpr int kPointCountMin = 4;
-constexpr int kPointCountMax = 400;
-
-inline int clampCount(int value, int lo, int hi) {
-    return value < lo ? lo : (value > hi ? hi : value);
-}
-// "Max Targets": 1..48.
-inline int clampMaxTargets(int value) { return clampCount(value, kMaxTargetsMin, kMaxTargetsMax); }
-// "Links Per Target": 1..6.
-inline int clampLinksPerTarget(int value) { return clampCount(value, kLinksPerTargetMin, kLinksPerTargetMax); }
-// "Point Count": 4..400.
-inline int clampPointCount(int value) { return clampCount(value, kPointCountMin, kPointCountMax); }
+constexpr int kMaxTargetsMin = static_cast<int>(paramSpec(ParamId::MaxTargets).min);
+constexpr int kMaxTargetsMax = static_cast<int>(paramSpec(ParamId::MaxTargets).max);
+constexpr int kLinksPerTargetMin = static_cast<int>(paramSpec(ParamId::LinksPerTarget).min);
+constexpr int kLinksPerTargetMax = static_cast<int>(paramSpec(ParamId::LinksPerTarget).max);
+constexpr int kPointCountMin = static_cast<int>(paramSpec(ParamId::PointCount).min);
+constexpr int kPointCountMax = static_cast<int>(paramSpec(ParamId::PointCount).max);

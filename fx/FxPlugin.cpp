@@ -31,15 +31,6 @@ GlTarget hostTarget(GLuint framebuffer, const FFGLViewportStruct& viewport) {
 }
 }  // namespace
 
-bool resolveToggle(bool valid, float value, bool lookFlag) {
-    if (!valid) return lookFlag;
-    if (!std::isfinite(value)) value = 0.0f;  // as the registry stores a non-finite value
-    if (value < -1e8f || value > 1e8f) return false;
-    long rounded = std::lround(value);
-    if (rounded == 0) return lookFlag;
-    return rounded == 1;
-}
-
 FxPlugin::FxPlugin(const PluginDescriptor& descriptor)
     : CFFGLPlugin(false), descriptor_(descriptor), params_(*this) {
     unsigned inputs = descriptor.kind == kPluginKindSource ? 0u : 1u;
@@ -147,10 +138,6 @@ void FxPlugin::SetBeatInfo(float bpm, float barPhase) { clock_.setBeatInfo(bpm, 
 FFResult FxPlugin::Resize(const FFGLViewportStruct* viewport) {
     if (viewport) viewport_ = *viewport;
     return FF_SUCCESS;
-}
-
-bool FxPlugin::paramToggle(int index, bool lookFlag) const {
-    return resolveToggle(params_.isValid(index), params_.value(index), lookFlag);
 }
 
 ColorRgb FxPlugin::paramColor(int redIndex) const {

@@ -65,8 +65,6 @@ protected:
     float paramValue(int index) const { return params_.value(index); }
     int paramInt(int index) const { return params_.intValue(index); }
     const std::string& paramText(int index) const { return params_.text(index); }
-    // "Auto"/"On"/"Off" toggle resolved against the current look's flag for the element.
-    bool paramToggle(int index, bool lookFlag) const;
     // On when the value is above 0.5.
     bool paramBool(int index) const { return params_.value(index) > 0.5f; }
     // The three consecutive components starting at the red index.
@@ -91,10 +89,5 @@ private:
     ParamRegistry params_;
     ClockSource clockSource_;
 };
-
-// The one toggle rule, for the effect's feature points and every HUD element: an invalid index
-// keeps the look's flag; a non-finite value reads as 0 (the look's flag); beyond ±1e8 means off;
-// otherwise the rounded value 0 follows the look, 1 is on and anything else off.
-bool resolveToggle(bool valid, float value, bool lookFlag);
 
 }  // namespace fx

@@ -5,14 +5,6 @@
 
 namespace fx {
 
-int roundParamInt(float value) {
-    if (std::isnan(value)) return 0;
-    double v = value;
-    if (v < -1e8) v = -1e8;
-    if (v > 1e8) v = 1e8;
-    return static_cast<int>(std::round(v));
-}
-
 std::string formatParamDisplay(FFUInt32 type, float value) {
     char buffer[64];
     if (type == FF_TYPE_OPTION || type == FF_TYPE_INTEGER) {

@@ -11,7 +11,4 @@ namespace fx {
 // magnitude: at least 100 "%.0f", at least 10 "%.1f", else "%.2f".
 std::string formatParamDisplay(FFUInt32 type, float value);
 
-// Rounds half away from zero after clamping to [-1e8, 1e8]; NaN gives 0.
-int roundParamInt(float value);
-
 }  // namespace fx

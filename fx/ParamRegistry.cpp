@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/ParamRead.h"
 #include "fx/ParamDisplay.h"
 
 namespace fx {
@@ -16,6 +17,7 @@ int ParamRegistry::append(float value, const char* text, FFUInt32 type, const ch
     values_.push_back(value);
     texts_.emplace_back(text ? text : "");
     textTyped_.push_back(type == FF_TYPE_TEXT || type == FF_TYPE_FILE);
+    textRevisions_.push_back(0);
     if (group) metadata_.SetParamGroup(static_cast<unsigned>(index), group);
     return index;
 }
@@ -77,6 +79,27 @@ int ParamRegistry::addColorParam(const char* name, float red, float green, float
     return first;
 }
 
+int ParamRegistry::declare(const ParamSpec& spec) {
+    switch (spec.kind) {
+    case ParamKind::Integer:
+        return addIntParam(spec.name, static_cast<int>(spec.def[0]), static_cast<int>(spec.min),
+                           static_cast<int>(spec.max), spec.group);
+    case ParamKind::Boolean:
+        return addBoolParam(spec.name, spec.def[0] != 0.0f, spec.group);
+    case ParamKind::Option:
+        return addOptionParam(spec.name,
+                              std::vector<const char*>(spec.options.labels, spec.options.labels + spec.options.count),
+                              static_cast<int>(spec.def[0]), spec.group);
+    case ParamKind::Text:
+        return addTextParam(spec.name, spec.text, spec.group);
+    case ParamKind::Color:
+        return addColorParam(spec.name, spec.def[0], spec.def[1], spec.def[2], spec.group);
+    case ParamKind::Float:
+        break;
+    }
+    return addFloatParam(spec.name, spec.def[0], spec.min, spec.max, spec.group);
+}
+
 FFResult ParamRegistry::setFloat(unsigned index, float value) {
     if (index >= values_.size()) return FF_FAIL;
     values_[index] = std::isfinite(value) ? value : 0.0f;
@@ -92,6 +115,7 @@ FFResult ParamRegistry::setText(unsigned index, const char* text, bool& changed)
     std::string& stored = texts_[index];
     if (stored.size() == length && std::memcmp(stored.data(), source, length) == 0) return FF_SUCCESS;
     stored.assign(source, length);
+    ++textRevisions_[index];
     changed = true;
     return FF_SUCCESS;
 }
@@ -113,5 +137,7 @@ const char* ParamRegistry::display(unsigned index) {
 int ParamRegistry::intValue(int index) const { return isValid(index) ? roundParamInt(values_[index]) : 0; }
 
 const std::string& ParamRegistry::text(int index) const { return isValid(index) ? texts_[index] : kEmpty; }
+
+unsigned ParamRegistry::textRevision(int index) const { return isValid(index) ? textRevisions_[index] : 0u; }
 
 }  // namespace fx

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ParamSchema.h"
 #include "ffgl/FFGL.h"
 #include "ffgl/PluginManager.h"
 
@@ -27,6 +28,8 @@ public:
     int addTextParam(const char* name, const char* defaultText, const char* group);
     // Three parameters: name (red), name + "_green", name + "_blue". Returns the red index.
     int addColorParam(const char* name, float red, float green, float blue, const char* group);
+    // One schema row by its kind, with its default, range, labels and group.
+    int declare(const ParamSpec& spec);
 
     // Host side. Non-finite floats are stored as 0; a missing text counts as empty.
     FFResult setFloat(unsigned index, float value);
@@ -44,6 +47,8 @@ public:
     float value(int index) const { return isValid(index) ? values_[index] : 0.0f; }
     int intValue(int index) const;
     const std::string& text(int index) const;
+    // Counts the changes of a text, so a reader can rebuild what it derives only when it changed.
+    unsigned textRevision(int index) const;
 
 private:
     int append(float value, const char* text, FFUInt32 type, const char* group);
@@ -52,6 +57,7 @@ private:
     std::vector<float> values_;
     std::vector<std::string> texts_;
     std::vector<bool> textTyped_;
+    std::vector<unsigned> textRevisions_;
     std::string display_;
 };
 

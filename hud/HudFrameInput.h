@@ -1,6 +1,5 @@
-// What the frame pipeline hands the HUD each frame: the decisions it already made for the
-// composite pass (look row, scale, flash, colour mode) plus the frame's size, clocks and the
-// vision results the HUD draws.
+// What the frame pipeline hands the HUD each frame besides its settings: the frame's size, clocks
+// and the vision results the HUD draws.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -9,15 +8,6 @@
 
 struct Target;
 struct TrackPoint;
-
-struct HudFrameInput {
-    const LookPreset* look = &kLookPresets[0];  // active row; null reads as row 0
-    float scale = 1.0f;                         // max(output height / 1080, 0.5)
-    float flash = 0.0f;                         // beat flash, 0 when "Flash On Beat" is off
-    bool customColors = false;                  // "Colors" is "Custom"
-    LookRgb mainColor{0.2f, 0.95f, 1.0f};       // "Main Color"
-    LookRgb accentColor{1.0f, 0.25f, 0.5f};     // "Accent Color"
-};
 
 // Frame size, clocks and the tracked objects, all in output pixels (origin top-left, y down).
 struct HudFrame {

@@ -17,6 +17,7 @@ namespace {
 // Every HUD string is laid out with a little letter spacing on single lines.
 constexpr float kTracking = 0.02f;
 constexpr float kLineSpacing = 1.0f;
+const std::vector<std::u32string> kNoWords;
 
 void assignAscii(std::u32string& out, const std::string& ascii)
 {
@@ -56,18 +57,12 @@ TextStyle statusTextStyle(const HudSettings& s)
     return style;
 }
 
-void HudOverlay::setLabelText(const std::string& utf8)
-{
-    parseLabelWords(utf8, labelWords_);
-}
-
-bool HudOverlay::recordMain(const HudFrameInput& input, const HudFrame& frame, const HudParamSource& params,
-                            Draw2D& draw, TextAtlas* atlas)
+bool HudOverlay::recordMain(const HudSettings& settings, const HudFrame& frame, Draw2D& draw, TextAtlas* atlas)
 {
     labelQuads_.clear();
     hudQuads_.clear();
     labelCount_ = 0;
-    settings_ = resolveHudSettings(input, params);
+    settings_ = settings;
     if (!(settings_.opacity > 0.001f))
         return false;
 
@@ -123,7 +118,7 @@ void HudOverlay::recordTargets(const HudFrame& frame, Draw2D& draw)
         if (labelCount_ == labels_.size())
             labels_.emplace_back();
         LabelRecord& r = labels_[labelCount_++];
-        formatLabel(t, s.labelMode, frame.time, labelWords_, r.text);
+        formatLabel(t, s.labelMode, frame.time, s.labelWords ? *s.labelWords : kNoWords, r.text);
         placeLabel(r, box.x0, box.y0, box.stroke, labelPx_);
         r.alpha = t.presence;
     }
@@ -191,12 +186,12 @@ void HudOverlay::recordFrameMarks(const HudFrame& frame, Draw2D& draw)
     drawFrameMarks(draw, settings_, frame.width, frame.height, frame.time);
 }
 
-const HudFrameRecord& HudOverlay::record(const HudFrameInput& input, const HudFrame& frame,
-                                         const HudParamSource& params, Draw2D& draw, TextAtlas* atlas)
+const HudFrameRecord& HudOverlay::record(const HudSettings& settings, const HudFrame& frame, Draw2D& draw,
+                                         TextAtlas* atlas)
 {
     HudFrameRecord& r = record_;
     r.stepCount = 0;
-    if (!recordMain(input, frame, params, draw, atlas))
+    if (!recordMain(settings, frame, draw, atlas))
         return r;
     const HudSettings& s = settings_;
     r.width = frame.width;

@@ -1,7 +1,7 @@
 // The heads-up display drawn over the re-rendered picture each frame: boxes, labels, links,
 // points, grid, trails, crosshair, scan line, status text and frame marks.
 //
-// Recording is a CPU step over plain data: it reads parameters through HudParamSource, appends
+// Recording is a CPU step over plain data: it reads its resolved HudSettings, appends
 // primitives to the frame's Draw2D list and glyph quads to two lists, and returns one ordered
 // frame record (HudFrameRecord.h): the main batch, the label text, then (with HUD text on) the
 // status text and a second small batch of frame marks. submitHud (HudSubmit.h) draws it.
@@ -15,7 +15,6 @@
 #include "hud/HudChrome.h"
 #include "hud/HudFrameInput.h"
 #include "hud/HudFrameRecord.h"
-#include "hud/HudParams.h"
 #include "hud/HudSettings.h"
 #include "hud/LabelRecord.h"
 #include "hud/Links.h"
@@ -30,25 +29,18 @@ TextStyle statusTextStyle(const HudSettings& s);
 
 class HudOverlay {
 public:
-    // Rebuilds the label words from the UTF-8 "Label Text". Host text is data: words are copied
-    // into labels, never interpreted.
-    void setLabelText(const std::string& utf8);
-    const std::vector<std::u32string>& labelWords() const { return labelWords_; }
-
     // Records the whole HUD for the frame into `draw` (begun anew) and the HUD's own glyph lists.
     // Labels are laid out in the atlas's regular face, status text in its bold face; a null atlas
     // skips layout (no quads; plates sized by their margins only). The record points into `draw`
     // and this HUD, and is valid until either records again. No step when "Overlay Opacity" is
     // 0.001 or less.
-    const HudFrameRecord& record(const HudFrameInput& input, const HudFrame& frame, const HudParamSource& params,
-                                 Draw2D& draw, TextAtlas* atlas);
+    const HudFrameRecord& record(const HudSettings& settings, const HudFrame& frame, Draw2D& draw, TextAtlas* atlas);
 
     // The CPU steps of record, in order; tests and benchmarks call them directly.
     // The main batch: begins `draw`, appends grid, links, trails, points, boxes, crosshair, scan
     // line and label plates, and fills the label quads. Returns false, recording nothing (and
     // leaving the trails untouched), when "Overlay Opacity" is 0.001 or less.
-    bool recordMain(const HudFrameInput& input, const HudFrame& frame, const HudParamSource& params, Draw2D& draw,
-                    TextAtlas* atlas);
+    bool recordMain(const HudSettings& settings, const HudFrame& frame, Draw2D& draw, TextAtlas* atlas);
     // The four status lines as glyph quads (HUD text on only); uses the settings of recordMain.
     void recordStatusText(const HudFrame& frame, TextAtlas* atlas);
     // Appends the frame corner marks and the record dot after what `draw` holds.
@@ -75,7 +67,6 @@ private:
     HudSettings settings_;
     HudFrameRecord record_;
     TrailHistory trailHistory_;
-    std::vector<std::u32string> labelWords_;
     std::vector<GlyphQuad> labelQuads_;
     std::vector<GlyphQuad> hudQuads_;
     // Records are reused frame to frame so their strings keep their capacity; labelCount_ says

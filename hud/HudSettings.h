@@ -1,10 +1,13 @@
-// Everything the HUD elements need to know about this frame's parameters, resolved once at the
-// start of a build: effective colours, which elements are on, styles, sizes and modes.
+// Everything the HUD elements need to know about this frame's parameters: effective colours,
+// which elements are on, styles, sizes, modes and the label words. The frame's parameter
+// resolver fills it; the HUD reads nothing else. Defaults are the declared parameters' defaults.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "core/ParamRead.h"
 #include "hud/HudFrameInput.h"
-#include "hud/HudParams.h"
 
 // The six colours the elements use; under "Custom" they come from the Main and Accent colours.
 struct HudColors {
@@ -24,7 +27,7 @@ enum LinkMode : std::int32_t { LinkNearest, LinkWeb, LinkChain, LinkHub, LinkRan
 enum LabelMode : std::int32_t { LabelClass, LabelId, LabelCustom, LabelConfidence, LabelCoordinates, LabelHex };
 
 struct HudSettings {
-    HudColors colors;
+    HudColors colors{};
     bool glow = false;
     float linkAlpha = 0.0f;
 
@@ -42,30 +45,30 @@ struct HudSettings {
 
     float scale = 1.0f;
     float flash = 0.0f;
-    float opacity = 1.0f;
-    float lineWidthPx = 1.5f;
+    float opacity = paramSpec(ParamId::OverlayOpacity).def[0];
+    float lineWidthPx = paramSpec(ParamId::LineWidth).def[0];  // "Line Width" times scale
 
     // Boxes.
     std::int32_t boxStyle = BoxThin;  // codes outside 0..5 draw as Thin
-    float boxPadding = 0.04f;
-    float glitch = 0.0f;
-    bool lockOn = true;
+    float boxPadding = paramSpec(ParamId::BoxPadding).def[0];
+    float glitch = paramSpec(ParamId::Glitch).def[0];
+    bool lockOn = readSwitch(paramSpec(ParamId::LockOnAnimation).def[0]);
 
     // Labels.
     std::int32_t labelMode = LabelClass;
-    float labelSize = 1.0f;  // the "Label Size" factor; also sizes the status text
+    float labelSize = paramSpec(ParamId::LabelSize).def[0];  // the "Label Size" factor; also sizes the status text
+    // The "Label Text" words for "Custom" labels; null reads as no words. The resolver owns them.
+    const std::vector<std::u32string>* labelWords = nullptr;
 
     // Links.
     std::int32_t linkMode = LinkNearest;
     std::int32_t linkShape = ShapeHanging;
-    std::int32_t linksPerTarget = 2;  // 1..6
-    float maxDistance = 0.6f;         // fraction of the frame diagonal
-    float linkOpacity = 1.0f;
-    bool dataPulses = true;
+    std::int32_t linksPerTarget = static_cast<std::int32_t>(paramSpec(ParamId::LinksPerTarget).def[0]);
+    float maxDistance = paramSpec(ParamId::MaxDistance).def[0];  // fraction of the frame diagonal
+    float linkOpacity = paramSpec(ParamId::LinkOpacity).def[0];
+    bool dataPulses = readSwitch(paramSpec(ParamId::DataPulses).def[0]);
 
     // Points.
-    float pointSize = 2.5f;
-    float pointLinkDistance = 0.08f;  // fraction of the longer frame side
+    float pointSize = paramSpec(ParamId::PointSize).def[0];
+    float pointLinkDistance = paramSpec(ParamId::PointLinkDistance).def[0];  // fraction of the longer frame side
 };
-
-HudSettings resolveHudSettings(const HudFrameInput& input, const HudParamSource& params);

@@ -42,7 +42,7 @@ void CompositePass::release() {
     variantsStarted_ = false;
 }
 
-int CompositePass::variantIndex(const CompositeFrame& f) {
+int CompositePass::variantIndex(const LookFrame& f) {
     const bool lookShown = f.inputTexture != 0 && (f.background == kBackLook || f.background == kBackLookKeepAlpha) && f.amount != 0.0f;
     if (!lookShown || f.look == kLookOriginal) return kVariantCount - 1;  // the picture is the input or a fill
     if (f.look < 0 || f.look >= kColouringLooks) return -1;
@@ -50,7 +50,7 @@ int CompositePass::variantIndex(const CompositeFrame& f) {
     return f.look * kDetectVariants + detect;
 }
 
-bool CompositePass::variantReady(const CompositeFrame& f) {
+bool CompositePass::variantReady(const LookFrame& f) {
     const int index = variantIndex(f);
     return index >= 0 && variants_[index].pollBuild() == ShaderProgram::BuildState::Ready;
 }
@@ -62,7 +62,7 @@ bool CompositePass::variantsCompiling() {
     return compiling;
 }
 
-bool CompositePass::begin(const CompositeFrame& f) {
+bool CompositePass::begin(const LookFrame& f) {
     if (!program_.program()) return false;
     active_ = -1;
     if (variantsStarted_ && variantsEnabled_ && variantReady(f)) active_ = variantIndex(f);

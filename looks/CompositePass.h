@@ -5,6 +5,7 @@
 
 #include "gl/GL.h"
 #include "gl/ShaderProgram.h"
+#include "looks/LookFrame.h"
 #include "looks/LookPreset.h"
 
 // The "Background" options by index; the composite shader branches on the same codes.
@@ -15,33 +16,6 @@ enum BackgroundCode : int {
     kBackBlack = 3,
     kBackWhite = 4,
     kBackTransparent = 5,
-};
-
-// Everything the composite reads in one frame. Textures may be 0 (no input, no analysis yet).
-struct CompositeFrame {
-    GLuint inputTexture = 0;  // premultiplied RGBA; 0 forces the "Black" background
-    float maxU = 1.0f;
-    float maxV = 1.0f;
-    GLuint bgTexture = 0;
-    GLuint maskTexture = 0;
-    int gridWidth = 0;
-    int gridHeight = 0;
-    bool inkRan = false;      // look 4 with an input: the ink pass ran (or tried to) this frame
-    GLuint inkTexture = 0;    // latest ink image when inkRan
-    int width = 0;            // output size in pixels
-    int height = 0;
-    int look = 0;             // rounded "Look"
-    int background = 0;       // rounded "Background"
-    int detectMode = 1;       // detect mode in force, "Auto" resolved
-    float threshold = 0.45f;
-    float lumThreshold = 0.5f;
-    float hue = 0.07f;
-    float amount = 1.0f;
-    double elapsedTime = 0.0;
-    float cloudDensity = 0.7f;
-    float scale = 1.0f;
-    float flash = 0.0f;
-    float main[3] = {0.1f, 0.1f, 0.1f};
 };
 
 constexpr float kHueTolerance = 0.07f;
@@ -64,7 +38,7 @@ public:
     // included). Returns false, with nothing changed, when the program is not built. The caller
     // then draws the full-screen triangle with program() and calls end(). Polls the frame's
     // variant once, without waiting.
-    bool begin(const CompositeFrame& frame);
+    bool begin(const LookFrame& frame);
     // Unbinds texture units 3, 2, 1 and 0.
     void end();
 
@@ -73,7 +47,7 @@ public:
 
     // Test seams: whether variants were started, and whether the one for `frame` is ready.
     bool variantsStarted() const { return variantsStarted_; }
-    bool variantReady(const CompositeFrame& frame);
+    bool variantReady(const LookFrame& frame);
     // Whether a variant started at setup is still compiling (one non-blocking poll of each). Not
     // for the frame path: an offline renderer waits for this before its first frame so that every
     // frame is drawn by the same program however fast the driver compiles.
@@ -92,7 +66,7 @@ public:
 
 private:
     // -1 when only the general program draws this frame correctly.
-    static int variantIndex(const CompositeFrame& frame);
+    static int variantIndex(const LookFrame& frame);
     void startVariants(const std::string& body);
 
     ShaderProgram program_;  // follows every uniform

@@ -10,11 +10,13 @@
 bool InkPass::build(const char* fragmentBody) {
     const char* body = fragmentBody ? fragmentBody : embeddedShaders::text("ink.frag.glsl");
     const std::string fragment = fullscreenFragmentSource(body);
+    ensureVertexArray(vertexArray_);
     return program_.build(fullscreenVertexSource(), fragment.c_str(), "sentrylume-ink");
 }
 
 void InkPass::release() {
     program_.release();
+    deleteVertexArray(vertexArray_);
     targets_[0].release();
     targets_[1].release();
 }
@@ -35,9 +37,9 @@ float InkPass::decayFactor(float inkLength, float dt) {
     return std::pow(0.5f, dt / halfLife);
 }
 
-void InkPass::run(const InkFrame& f) {
-    const int w = targetSize(f.outputWidth);
-    const int h = targetSize(f.outputHeight);
+void InkPass::run(const LookFrame& f) {
+    const int w = targetSize(f.width);
+    const int h = targetSize(f.height);
     // Both ensures run even when the first fails, so a resize re-creates (and clears) both.
     const bool first = targets_[0].ensure(w, h, GL_R16F, GL_LINEAR, GL_CLAMP_TO_EDGE);
     const bool second = targets_[1].ensure(w, h, GL_R16F, GL_LINEAR, GL_CLAMP_TO_EDGE);
@@ -48,7 +50,7 @@ void InkPass::run(const InkFrame& f) {
         ShaderProgram& p = program_;
         RenderTarget& prev = targets_[index_];
         RenderTarget& next = targets_[1 - index_];
-        glBindVertexArray(f.vertexArray);
+        glBindVertexArray(vertexArray_);
         next.bind();
         glUseProgram(p.program());
         p.bindTexture("uIn", 0, f.inputTexture);

@@ -5,35 +5,20 @@
 #include "gl/GL.h"
 #include "gl/RenderTarget.h"
 #include "gl/ShaderProgram.h"
-
-struct InkFrame {
-    GLuint inputTexture = 0;  // premultiplied RGBA
-    float maxU = 1.0f;
-    float maxV = 1.0f;
-    GLuint bgTexture = 0;
-    GLuint maskTexture = 0;
-    int outputWidth = 0;
-    int outputHeight = 0;
-    double elapsedTime = 0.0;
-    float dt = 0.0f;
-    float inkLength = 0.45f;  // "Ink Length"
-    int detectMode = 1;       // detect mode in force
-    float threshold = 0.45f;
-    GLuint vertexArray = 0;   // the base's empty vertex array
-};
+#include "looks/LookFrame.h"
 
 class InkPass {
 public:
-    // Builds "sentrylume-ink". The targets are made lazily by run().
+    // Builds "sentrylume-ink" and the pass's empty vertex array. The targets are made lazily by run().
     bool build(const char* fragmentBody = nullptr);
-    // Releases the program and both targets.
+    // Releases the program, the vertex array and both targets.
     void release();
 
     // One feedback step: ensures both targets at the half-resolution size, draws into the one
     // not holding the latest image and flips the index. When a target cannot be made complete
     // the draw is skipped. Leaves an ink target bound: the caller binds its own target again
     // (the frame's GlScope puts back the rest).
-    void run(const InkFrame& frame);
+    void run(const LookFrame& frame);
     // Drops the ink history (called on frames without the look or without input).
     void dropTargets();
 
@@ -49,6 +34,7 @@ public:
 
 private:
     ShaderProgram program_;
+    GLuint vertexArray_ = 0;
     RenderTarget targets_[2];
     int index_ = 0;
 };

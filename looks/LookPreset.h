@@ -1,13 +1,14 @@
 // The seven built-in looks: how the picture is redrawn under the HUD and which colours and HUD
-// elements the HUD uses by default. The row index is the "Look" option value.
+// elements the HUD uses by default. The row index is the "Look" option value; the row's name is
+// that option's label.
 #pragma once
+#include "core/ParamSchema.h"
 
 struct LookRgb {
     float r, g, b;
 };
 
 struct LookPreset {
-    const char* name;       // option label of the row in "Look"
     LookRgb hudColor;           // boxes, HUD text, scan line, grid, frame corner marks
     LookRgb linkColor;          // target links
     LookRgb pointColor;         // feature points and point links; also the composite's main colour
@@ -45,8 +46,6 @@ enum LookCode : int {
 
 extern const LookPreset kLookPresets[kLookCount];
 
-// Row for a raw "Look" parameter value. `valid` is false when the parameter index was bad; that
-// and values below -1e8 give row 0, values above 1e8 row 6 (NaN counts as invalid), else the value
-// rounded half away from zero and clamped to 0..6.
-int lookRowIndex(float value, bool valid = true);
-const LookPreset& lookRow(float value, bool valid = true);
+static_assert(paramSpec(ParamId::Look).options.count == kLookCount, "one \"Look\" label per row");
+
+inline const char* lookName(int row) { return paramSpec(ParamId::Look).options.labels[row]; }

@@ -7,74 +7,18 @@
 #include "draw/Draw2D.h"
 #include "gl/Draw2DRenderer.h"
 #include "hud/HudOverlay.h"
-#include "hud/RegistryHudParams.h"
 #include "looks/CompositePass.h"
 #include "looks/InkPass.h"
-#include "looks/LookPreset.h"
-#include "vision/VisionSettings.h"
+#include "plugin/FrameSettings.h"
 #include "vision/VisionSystem.h"
-
-// Indices of the declared parameters, filled by the constructor in declaration order. For a
-// colour the index is that of its red component; green and blue follow it.
-struct SentrylumeParams {
-    int look = -1;
-    int lookAmount = -1;
-    int background = -1;
-    int colors = -1;
-    int mainColor = -1;
-    int accentColor = -1;
-    int cloudDensity = -1;
-    int inkLength = -1;
-    int detect = -1;
-    int threshold = -1;
-    int minSize = -1;
-    int maxTargets = -1;
-    int separate = -1;
-    int smoothing = -1;
-    int learnSpeed = -1;
-    int colorHue = -1;
-    int boxes = -1;
-    int boxStyle = -1;
-    int lineWidth = -1;
-    int boxPadding = -1;
-    int labels = -1;
-    int labelMode = -1;
-    int labelText = -1;
-    int labelSize = -1;
-    int links = -1;
-    int linkMode = -1;
-    int linkShape = -1;
-    int linksPerTarget = -1;
-    int maxDistance = -1;
-    int linkOpacity = -1;
-    int dataPulses = -1;
-    int points = -1;
-    int pointCount = -1;
-    int pointSize = -1;
-    int pointLinks = -1;
-    int pointLinkDistance = -1;
-    int scanLine = -1;
-    int grid = -1;
-    int crosshair = -1;
-    int hudText = -1;
-    int trails = -1;
-    int flashOnBeat = -1;
-    int glitch = -1;
-    int lockOnAnimation = -1;
-    int overlayOpacity = -1;
-};
 
 class Sentrylume : public fx::FxPlugin {
 public:
-    static constexpr int kParameterCount = 49;
+    static constexpr int kParameterCount = kHostParamCount;
 
     Sentrylume();
     ~Sentrylume() override;
 
-    const SentrylumeParams& paramIndex() const { return p_; }
-
-    // The vision settings this frame's parameters produce under the given look row.
-    VisionSettings visionSettingsFor(const LookPreset& row) const;
     // Not reachable through the host interface: replaces the composite fragment body used by the
     // next GL setup (null restores the built-in one), so tests can exercise a rejected shader.
     void setCompositeBodyForTesting(const char* body) { compositeBodyOverride_ = body; }
@@ -93,14 +37,14 @@ protected:
     bool createGLResources() override;
     void destroyGLResources() override;
     void renderFrame() override;
-    void textParameterChanged(unsigned index) override;
 
 private:
-    void declareParameters();
-    // Points the HUD's parameter reads at the indices declareParameters() gave them.
-    void bindHudParameters();
+    // The shared pass input for this frame: the resolved parameters plus the host's frame and
+    // the analysis.
+    LookFrame lookFrame(const LookFrame& resolved) const;
+    HudFrame hudFrame() const;
 
-    SentrylumeParams p_;
+    FrameSettingsResolver settings_;
 
     // GL components; created in createGLResources (ink targets lazily by the frame pipeline) and
     // released in destroyGLResources.
@@ -112,7 +56,6 @@ private:
     TextAtlas atlas_;
     HudOverlay hud_;
     Draw2D draw2d_;  // the HUD's shapes of the frame, recorded on the CPU
-    RegistryHudParams hudParams_{params()};
     const char* compositeBodyOverride_ = nullptr;
 };
 

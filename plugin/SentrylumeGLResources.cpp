@@ -28,7 +28,7 @@ bool Sentrylume::createGLResources() {
 
 void Sentrylume::destroyGLResources() {
     composite_.release();
-    ink_.release();  // the program and both ink targets
+    ink_.release();  // the program, its vertex array and both ink targets
     vision_.release();
     draw2dRenderer_.release();
     text_.release();

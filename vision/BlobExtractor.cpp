@@ -45,7 +45,7 @@ void BlobExtractor::extract(const std::uint8_t* mask, int gw, int gh, int frameW
         const float ab = found_[static_cast<std::size_t>(b)].area;
         return aa > ab || (aa == ab && a < b);
     });
-    const int limit = std::clamp(settings.maxTargets, 1, kMaxDetections);
+    const int limit = std::clamp(settings.maxTargets, kMaxTargetsMin, kMaxDetections);
     const std::size_t keep = std::min(order_.size(), static_cast<std::size_t>(limit));
     for (std::size_t i = 0; i < keep; ++i) out.push_back(found_[static_cast<std::size_t>(order_[i])]);
 }

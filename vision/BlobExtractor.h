@@ -12,10 +12,10 @@
 class BlobExtractor {
 public:
     // Most detections handed on per frame, whatever Max Targets says.
-    static constexpr int kMaxDetections = 48;
+    static constexpr int kMaxDetections = kMaxTargetsMax;
 
     // mask: gridWidth x gridHeight bytes (0 or 255), rows top-down. frameWidth/Height: pixels.
-    // Appends at most clamp(maxTargets, 1, 48) detections to out, sorted by area descending.
+    // Appends at most maxTargets (clamped to the "Max Targets" range) detections to out, sorted by area descending.
     void extract(const std::uint8_t* mask, int gridWidth, int gridHeight, int frameWidth, int frameHeight,
                  const VisionSettings& settings, std::vector<Detection>& out);
 

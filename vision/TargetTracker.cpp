@@ -133,7 +133,7 @@ void TargetTracker::track(std::vector<Target>& targets, const std::vector<Detect
                                  [deleteAfter](const Target& tg) { return tg.lost > deleteAfter; }),
                   targets.end());
 
-    const std::size_t limit = static_cast<std::size_t>(std::clamp(settings.maxTargets, 1, kMaxTargets));
+    const std::size_t limit = static_cast<std::size_t>(std::clamp(settings.maxTargets, kMaxTargetsMin, kMaxTargets));
     // Simulated frames leave slot ids 1..N in the list; a birth must not repeat one of them.
     for (const Target& tg : targets) {
         if (tg.id > 0 && static_cast<std::uint32_t>(tg.id) >= nextTargetId_) nextTargetId_ = static_cast<std::uint32_t>(tg.id) + 1u;

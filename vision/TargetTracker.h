@@ -12,7 +12,7 @@
 class TargetTracker {
 public:
     // Most targets the tracker lets the list grow to through births.
-    static constexpr int kMaxTargets = 48;
+    static constexpr int kMaxTargets = kMaxTargetsMax;
 
     // One step. targets is updated in place and left sorted by id; frame size in pixels.
     void track(std::vector<Target>& targets, const std::vector<Detection>& detections,

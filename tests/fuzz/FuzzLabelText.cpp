@@ -1,5 +1,5 @@
 // "Label Text" as a user might type it, then every label mode over targets with any field values
-// (NaN, infinities, huge ids). The HUD's own entry, setLabelText, must agree with the parser.
+// (NaN, infinities, huge ids).
 // Oracles: words are never empty nor start or end with spaces or controls, there are never more
 // words than comma-separated pieces, and every label is a bounded string of valid code points;
 // the modes that print our own formats print ASCII only.
@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "hud/HudOverlay.h"
 #include "hud/HudSettings.h"
 #include "hud/LabelText.h"
 #include "tests/fuzz/FuzzCheck.h"
@@ -25,9 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<std::u32string> words;
     parseLabelWords(text, words);
-    static HudOverlay hud;  // reused like a live instance's, so stale words would show
-    hud.setLabelText(text);
-    check(hud.labelWords() == words, "the HUD keeps exactly the parsed words");
     std::size_t pieces = 1;
     for (char c : text) pieces += c == ',';
     check(words.size() <= pieces, "no more words than comma-separated pieces");

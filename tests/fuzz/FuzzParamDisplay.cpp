@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/ParamRead.h"
 #include "fx/ParamDisplay.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/FuzzInput.h"
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(end && *end == '\0', "whole-number display is a plain integer");
             check(parsed >= -2147483647L && parsed <= 2147483647L, "whole-number display within int range");
         }
-        int rounded = fx::roundParamInt(value);
+        int rounded = roundParamInt(value);
         check(rounded >= -100000000 && rounded <= 100000000, "rounded value within +-1e8");
     }
     return 0;

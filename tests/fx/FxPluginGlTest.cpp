@@ -23,9 +23,8 @@ public:
         words = params().addTextParam("Words", "A", "G");
         amount = params().addFloatParam("Amount", 1.5f, 0.0f, 4.0f, "G");
         color = params().addColorParam("Tint", 0.1f, 0.2f, 0.3f, "G");
-        toggle = params().addOptionParam("Toggle", {"Auto", "On", "Off"}, 0, "G");
     }
-    int words, amount, color, toggle;
+    int words, amount, color;
     int created = 0, destroyed = 0, rendered = 0;
     std::vector<unsigned> changedTexts;
     fx::FrameInput seen;
@@ -34,7 +33,6 @@ public:
     using fx::FxPlugin::drawFullscreen;
     using fx::FxPlugin::paramColor;
     using fx::FxPlugin::paramInt;
-    using fx::FxPlugin::paramToggle;
     using fx::FxPlugin::paramValue;
     ShaderProgram* fullscreen = nullptr;
 
@@ -254,7 +252,7 @@ TEST_F(FxPluginGL, DrawFullscreenCoversTheViewportAndSetsURes) {
 
 TEST(FxPlugin, ParameterReadsAndTextChangeHook) {
     Probe p;
-    EXPECT_EQ(p.GetNumParams(), 6u);
+    EXPECT_EQ(p.GetNumParams(), 5u);
     EXPECT_EQ(p.SetTextParameter(p.words, "A"), FF_SUCCESS);
     EXPECT_TRUE(p.changedTexts.empty());
     EXPECT_EQ(p.SetTextParameter(p.words, "B"), FF_SUCCESS);
@@ -267,10 +265,6 @@ TEST(FxPlugin, ParameterReadsAndTextChangeHook) {
     EXPECT_EQ(c.g, 0.2f);
     EXPECT_EQ(c.b, 0.3f);
     EXPECT_EQ(p.paramColor(-7).r, 0.0f);
-    EXPECT_TRUE(p.paramToggle(p.toggle, true));
-    EXPECT_TRUE(p.paramToggle(-1, true));
-    p.SetFloatParameter(p.toggle, 2.0f);
-    EXPECT_FALSE(p.paramToggle(p.toggle, true));
     EXPECT_EQ(p.GetMinInputs(), 1u);
     EXPECT_EQ(p.GetMaxInputs(), 1u);
 }

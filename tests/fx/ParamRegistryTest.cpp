@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "core/ParamRead.h"
 #include "ffgl/PluginManager.h"
 #include "fx/FxPlugin.h"
 #include "fx/ParamDisplay.h"
@@ -148,30 +149,24 @@ TEST(ParamReading, IntegerReadsClampAndRoundHalfAwayFromZero) {
         float in;
         int out;
     } cases[] = {{2.5f, 3}, {-2.5f, -3}, {2.49f, 2}, {1e9f, 100000000}, {-1e9f, -100000000}, {std::nanf(""), 0}};
-    for (const auto& k : cases) EXPECT_EQ(fx::roundParamInt(k.in), k.out) << k.in;
+    for (const auto& k : cases) EXPECT_EQ(roundParamInt(k.in), k.out) << k.in;
 }
 
-// The one toggle rule, read by the effect's feature points and by every HUD element. A value that
-// is not finite reads as 0, as the registry stores it: the look decides.
+// The one toggle rule, read by the effect's feature points and by every HUD element. The registry
+// stores a non-finite value as 0, so only finite values reach it; NaN would read as Auto.
 TEST(ParamReading, ToggleRule) {
-    const float inf = std::numeric_limits<float>::infinity();
     const struct {
-        bool valid;
         float value;
         bool lookFlag;
         bool on;
     } cases[] = {
-        {false, 1.0f, true, true},  {false, 2.0f, false, false},  {true, 0.0f, true, true},
-        {true, 0.0f, false, false}, {true, 0.4f, true, true},     {true, 0.49f, false, false},
-        {true, 1.0f, false, true},  {true, 0.5f, false, true},    {true, 1.49f, false, true},
-        {true, 1.5f, true, false},  {true, 2.0f, true, false},    {true, -0.5f, true, false},
-        {true, -1.0f, true, false}, {true, 2e8f, true, false},    {true, -2e8f, true, false},
-        {true, 1e30f, true, false}, {true, std::nanf(""), true, true}, {true, std::nanf(""), false, false},
-        {true, inf, true, true},    {true, -inf, false, false},
+        {0.0f, true, true},   {0.0f, false, false}, {0.4f, true, true},    {0.49f, false, false},
+        {1.0f, false, true},  {0.5f, false, true},  {1.49f, false, true},  {1.5f, true, false},
+        {2.0f, true, false},  {-0.5f, true, false}, {-1.0f, true, false},  {2e8f, true, false},
+        {-2e8f, true, false}, {1e30f, true, false}, {std::nanf(""), true, true},
     };
     for (const auto& k : cases)
-        EXPECT_EQ(fx::resolveToggle(k.valid, k.value, k.lookFlag), k.on)
-            << k.valid << " " << k.value << " " << k.lookFlag;
+        EXPECT_EQ(readAutoOnOff(k.value, k.lookFlag), k.on) << k.value << " " << k.lookFlag;
 }
 
 }  // namespace

@@ -14,11 +14,13 @@
 #include "text/TextAtlas.h"
 #include "text/Utf8.h"
 #include "hud/HudOverlay.h"
+#include "tests/support/SettingsRig.h"
 
 using hudtest::countType;
 using hudtest::instances;
 using hudtest::point;
 using hudtest::target;
+using testfx::SettingsRig;
 
 namespace {
 
@@ -83,13 +85,16 @@ struct Scene {
     }
 };
 
-HudFrameInput look(int row, float scale = 1.0f)
-{
-    HudFrameInput in;
-    in.look = &kLookPresets[row];
-    in.scale = scale;
-    return in;
-}
+// The parameters the HUD reads, for tests that switch every one of them.
+const ParamId kHudParams[] = {
+    ParamId::Boxes,          ParamId::BoxStyle,       ParamId::LineWidth,   ParamId::BoxPadding,
+    ParamId::Labels,         ParamId::LabelMode,      ParamId::LabelSize,   ParamId::Links,
+    ParamId::LinkMode,       ParamId::LinkShape,      ParamId::LinksPerTarget, ParamId::MaxDistance,
+    ParamId::LinkOpacity,    ParamId::DataPulses,     ParamId::Points,      ParamId::PointSize,
+    ParamId::PointLinks,     ParamId::PointLinkDistance, ParamId::ScanLine, ParamId::Grid,
+    ParamId::Crosshair,      ParamId::HudText,        ParamId::Trails,      ParamId::Glitch,
+    ParamId::LockOnAnimation, ParamId::OverlayOpacity,
+};
 
 Scene typicalScene()
 {
@@ -107,9 +112,9 @@ TEST(HudOverlay, CyberHudRecordsElementsInDrawOrder)
 {
     Scene scene = typicalScene();
     HudOverlay hud;
-    HudParamTable params;
+    SettingsRig params;
     Draw2D draw;
-    ASSERT_TRUE(hud.recordMain(look(5), scene.sync(), params, draw, {}));
+    ASSERT_TRUE(hud.recordMain(params.hud(5), scene.sync(), draw, {}));
     const auto v = instances(draw);
     ASSERT_FALSE(v.empty());
     // Grid first (hud colour, alpha 0.1, from x = 0 at y = 0), label plates last.
@@ -133,21 +138,21 @@ TEST(HudOverlay, OpacityCutOffSkipsEverythingAndKeepsTrails)
 {
     Scene scene = typicalScene();
     HudOverlay hud;
-    HudParamTable params;
-    params.set(HudParam::Trails, 1.0f);
+    SettingsRig params;
+    params.set(ParamId::Trails, 1.0f);
     Draw2D draw;
-    ASSERT_TRUE(hud.recordMain(look(0), scene.sync(), params, draw, {}));
+    ASSERT_TRUE(hud.recordMain(params.hud(0), scene.sync(), draw, {}));
     ASSERT_EQ(hud.trails().find(1)->size(), 1u);
-    params.set(HudParam::OverlayOpacity, 0.001f);
-    EXPECT_FALSE(hud.recordMain(look(0), scene.sync(), params, draw, {}));
+    params.set(ParamId::OverlayOpacity, 0.001f);
+    EXPECT_FALSE(hud.recordMain(params.hud(0), scene.sync(), draw, {}));
     EXPECT_EQ(hud.trails().find(1)->size(), 1u);  // neither extended nor pruned
-    params.set(HudParam::OverlayOpacity, 0.0011f);
+    params.set(ParamId::OverlayOpacity, 0.0011f);
     draw.begin(1, 1);
-    EXPECT_TRUE(hud.recordMain(look(0), scene.sync(), params, draw, {}));
+    EXPECT_TRUE(hud.recordMain(params.hud(0), scene.sync(), draw, {}));
     EXPECT_GT(draw.count(), 0u);
     EXPECT_EQ(hud.trails().find(1)->size(), 2u);
-    params.set(HudParam::Trails, 2.0f);
-    hud.recordMain(look(0), scene.sync(), params, draw, {});
+    params.set(ParamId::Trails, 2.0f);
+    hud.recordMain(params.hud(0), scene.sync(), draw, {});
     EXPECT_EQ(hud.trails().size(), 0u);  // off empties the history
 }
 
@@ -155,9 +160,9 @@ TEST(HudOverlay, NothingButChromeWithoutTargets)
 {
     Scene scene;
     HudOverlay hud;
-    HudParamTable params;
+    SettingsRig params;
     Draw2D draw;
-    ASSERT_TRUE(hud.recordMain(look(5), scene.sync(), params, draw, {}));
+    ASSERT_TRUE(hud.recordMain(params.hud(5), scene.sync(), draw, {}));
     const auto v = instances(draw);
     EXPECT_EQ(hud.labelCount(), 0u);
     EXPECT_EQ(countType(v, Draw2D::Arc), 0);
@@ -170,10 +175,10 @@ TEST(HudOverlay, PlateMovesInsideTheBoxNearTheTopEdge)
     Scene scene;
     scene.targets = {target(1, 100, 10, 300, 200), target(2, 600, 300, 800, 500)};
     HudOverlay hud;
-    HudParamTable params;
-    params.set(HudParam::BoxPadding, 0.0f);
+    SettingsRig params;
+    params.set(ParamId::BoxPadding, 0.0f);
     Draw2D draw;
-    ASSERT_TRUE(hud.recordMain(look(0), scene.sync(), params, draw, {}));
+    ASSERT_TRUE(hud.recordMain(params.hud(0), scene.sync(), draw, {}));
     ASSERT_EQ(hud.labelCount(), 2u);
     const float s = 1.5f;  // Line Width 1.5 at scale 1, no flash
     EXPECT_FLOAT_EQ(hud.label(0).y, 10.0f + s);  // inside, under the top stroke
@@ -187,11 +192,11 @@ TEST(HudOverlay, LabelsWithoutBoxesFollowTheAnimatedBox)
     Scene scene;
     scene.targets = {target(1, 100, 300, 300, 500, 0.0f), target(2, 600, 300, 800, 500, 0.02f)};
     HudOverlay hud;
-    HudParamTable params;
-    params.set(HudParam::Boxes, 2.0f);
-    params.set(HudParam::Links, 2.0f);
+    SettingsRig params;
+    params.set(ParamId::Boxes, 2.0f);
+    params.set(ParamId::Links, 2.0f);
     Draw2D draw;
-    ASSERT_TRUE(hud.recordMain(look(0), scene.sync(), params, draw, {}));
+    ASSERT_TRUE(hud.recordMain(params.hud(0), scene.sync(), draw, {}));
     ASSERT_EQ(hud.labelCount(), 1u);  // presence 0 draws neither box nor label
     // Padding 4 % plus almost the full 35 % swell.
     EXPECT_NEAR(hud.label(0).x, 600.0f - 0.04f * 200 - 0.35f * 200 - 0.75f, 0.1f);
@@ -203,13 +208,14 @@ TEST(HudOverlay, LabelWordsComeFromLabelText)
     Scene scene;
     scene.targets = {target(1, 100, 300, 300, 500), target(2, 600, 300, 800, 500), target(3, 900, 300, 1000, 500)};
     HudOverlay hud;
-    HudParamTable params;
-    params.set(HudParam::LabelMode, 2.0f);
+    SettingsRig params;
+    params.set(ParamId::LabelMode, 2.0f);
+    params.setText(ParamId::LabelText, " , ");
     Draw2D draw;
-    hud.recordMain(look(0), scene.sync(), params, draw, {});
-    EXPECT_EQ(hud.label(0).text, U"ID 01");  // no words yet: the ID label
-    hud.setLabelText(" alpha , ,beta,");
-    hud.recordMain(look(0), scene.sync(), params, draw, {});
+    hud.recordMain(params.hud(0), scene.sync(), draw, {});
+    EXPECT_EQ(hud.label(0).text, U"ID 01");  // no words: the ID label
+    params.setText(ParamId::LabelText, " alpha , ,beta,");
+    hud.recordMain(params.hud(0), scene.sync(), draw, {});
     EXPECT_EQ(hud.label(0).text, U"alpha");
     EXPECT_EQ(hud.label(1).text, U"beta");
     EXPECT_EQ(hud.label(2).text, U"alpha");
@@ -219,10 +225,10 @@ TEST(HudOverlay, FrameMarksBatchIsSeparate)
 {
     Scene scene = typicalScene();
     HudOverlay hud;
-    HudParamTable params;
+    SettingsRig params;
     Draw2D draw;
     scene.frame.time = 3.25;
-    const HudFrameRecord& record = hud.record(look(5), scene.sync(), params, draw, nullptr);
+    const HudFrameRecord& record = hud.record(params.hud(5), scene.sync(), draw, nullptr);
     ASSERT_EQ(record.stepCount, 2);  // no atlas, so no text steps
     EXPECT_EQ(record.steps[1].layer, HudLayer::Shapes);
     EXPECT_EQ(record.steps[1].batch.count, 9u);  // eight corner bars and the record dot
@@ -258,11 +264,11 @@ TEST(HudOverlayText, PlatesFitTheirTextAndQuadsSitOnThem)
     Scene scene;
     scene.targets = {target(1, 100, 300, 300, 500), target(123, 600, 300, 800, 500)};
     HudOverlay hud;
-    HudParamTable params;
-    params.set(HudParam::LabelMode, 1.0f);  // "ID"
+    SettingsRig params;
+    params.set(ParamId::LabelMode, 1.0f);  // "ID"
     Draw2D draw;
     TextAtlas* const text = &atlas;
-    ASSERT_TRUE(hud.recordMain(look(0), scene.sync(), params, draw, text));
+    ASSERT_TRUE(hud.recordMain(params.hud(0), scene.sync(), draw, text));
     ASSERT_EQ(hud.labelCount(), 2u);
     EXPECT_EQ(hud.label(1).text, U"ID 23");
     const float g = 13.0f;
@@ -289,11 +295,11 @@ TEST(HudOverlayText, PlatesStayInsideTheFrameHorizontally)
     Scene scene;
     scene.targets = {target(1, 0, 300, 150, 500), target(2, 1850, 300, 1920, 500), target(3, 900, 300, 1000, 500)};
     HudOverlay hud;
-    HudParamTable params;
-    params.set(HudParam::LabelMode, 0.0f);  // "Class": the longest texts
+    SettingsRig params;
+    params.set(ParamId::LabelMode, 0.0f);  // "Class": the longest texts
     Draw2D draw;
     TextAtlas* const text = &atlas;
-    ASSERT_TRUE(hud.recordMain(look(0), scene.sync(), params, draw, text));
+    ASSERT_TRUE(hud.recordMain(params.hud(0), scene.sync(), draw, text));
     ASSERT_EQ(hud.labelCount(), 3u);
     const float g = 13.0f;
     std::size_t quad = 0;
@@ -320,11 +326,11 @@ TEST(HudOverlayText, StatusLinesRightAlignAtTheMargin)
     Scene scene = typicalScene();
     scene.frame.time = 3725.5;
     HudOverlay hud;
-    HudParamTable params;
-    params.set(HudParam::LabelSize, 2.0f);
+    SettingsRig params;
+    params.set(ParamId::LabelSize, 2.0f);
     Draw2D draw;
     TextAtlas* const text = &atlas;
-    ASSERT_TRUE(hud.recordMain(look(5), scene.sync(), params, draw, text));
+    ASSERT_TRUE(hud.recordMain(params.hud(5), scene.sync(), draw, text));
     hud.recordStatusText(scene.sync(), text);
     EXPECT_EQ(hud.statusLines().timecode, "TC 01:02:05:15");
     EXPECT_FLOAT_EQ(hud.statusPx(), 30.0f);
@@ -366,10 +372,10 @@ TEST(HudOverlayText, RecordOrdersShapesLabelsStatusAndMarks)
         SCOPED_TRACE(c.look);
         Scene s = scene;
         HudOverlay hud;
-        HudParamTable params;
-        params.set(HudParam::OverlayOpacity, c.opacity);
+        SettingsRig params;
+        params.set(ParamId::OverlayOpacity, c.opacity);
         Draw2D draw;
-        const HudFrameRecord& r = hud.record(look(c.look), s.sync(), params, draw, &atlas);
+        const HudFrameRecord& r = hud.record(params.hud(c.look), s.sync(), draw, &atlas);
         ASSERT_EQ(r.stepCount, static_cast<int>(c.steps.size()));
         std::uint32_t next = 0;
         for (int i = 0; i < r.stepCount; ++i) {
@@ -398,9 +404,8 @@ TEST(HudOverlayText, RecordOrdersShapesLabelsStatusAndMarks)
 
 TEST(HudOverlayText, StylesFollowTheLook)
 {
-    HudParamTable params;
-    HudFrameInput in = look(5);
-    const HudSettings s = resolveHudSettings(in, params);
+    SettingsRig params;
+    const HudSettings s = params.hud(5);
     const TextStyle label = labelTextStyle(s);
     EXPECT_FLOAT_EQ(label.fill.r, 0.85f);
     EXPECT_FLOAT_EQ(label.fill.a, 1.0f);
@@ -413,28 +418,28 @@ TEST(HudOverlayText, StylesFollowTheLook)
     EXPECT_FLOAT_EQ(status.shadowOffset[1], 1.0f);
     EXPECT_FLOAT_EQ(status.glowWidth, 0.12f);
     EXPECT_FLOAT_EQ(status.glowColor.a, 0.35f);
-    EXPECT_FLOAT_EQ(statusTextStyle(resolveHudSettings(look(0), params)).glowWidth, 0.0f);
+    EXPECT_FLOAT_EQ(statusTextStyle(params.hud(0)).glowWidth, 0.0f);
 }
 
 TEST(HudOverlay, SteadyStateFramesDoNotAllocate)
 {
     Scene scene = typicalScene();
     HudOverlay hud;
-    hud.setLabelText("UNIT %id, SCOUT");
-    HudParamTable params;
-    params.set(HudParam::PointLinks, 1.0f);
+    SettingsRig params;
+    params.setText(ParamId::LabelText, "UNIT %id, SCOUT");
+    params.set(ParamId::PointLinks, 1.0f);
     Draw2D draw;
     // Without an atlas: text layout is the text module's business; this checks the HUD's own work.
     TextAtlas* const text = nullptr;
     for (int mode = 0; mode < 6; ++mode) {
-        params.set(HudParam::LabelMode, static_cast<float>(mode));
+        params.set(ParamId::LabelMode, static_cast<float>(mode));
         for (int frame = 0; frame < 3; ++frame) {
             scene.frame.time += 1.0 / 60.0;
             for (Target& t : scene.targets)
                 t.cx += 1.0f;
             gAllocations = 0;
             gCountAllocations = frame == 2;
-            hud.record(look(5), scene.sync(), params, draw, text);
+            hud.record(params.hud(5), scene.sync(), draw, text);
             gCountAllocations = false;
         }
         EXPECT_EQ(gAllocations.load(), 0) << "label mode " << mode;
@@ -450,15 +455,12 @@ TEST(HudOverlay, InconsistentInputIsHarmless)
     frame.targetCount = 10;  // counts without lists
     frame.pointCount = 10;
     frame.time = NAN;
-    HudFrameInput in;
-    in.look = nullptr;  // reads as the first look
-    in.scale = NAN;
-    HudParamTable params;
-    for (int i = 0; i < kHudParamCount; ++i)
-        params.set(static_cast<HudParam>(i), 1.0f);  // every element on
+    SettingsRig params;
+    for (ParamId id : kHudParams)
+        params.set(id, 1.0f);  // every element on
     Draw2D draw;
     HudOverlay hud;
-    EXPECT_TRUE(hud.recordMain(in, frame, params, draw, {}));
+    EXPECT_TRUE(hud.recordMain(params.hud(0), frame, draw, {}));
     hud.recordStatusText(frame, {});
     hud.recordFrameMarks(frame, draw);
     EXPECT_EQ(hud.labelCount(), 0u);
@@ -480,15 +482,15 @@ TEST(HudOverlay, TheDensestHudFitsTheDraw2DBudgetTwice)
     }
     for (int i = 0; i < 400; ++i)
         scene.points.push_back(point(i + 1, (i % 20) * w / 20.0f + 5, (i / 20) * h / 20.0f + 5));
-    HudParamTable params;
-    for (int i = 0; i < kHudParamCount; ++i)
-        params.set(static_cast<HudParam>(i), 1.0f);  // every element on
-    params.set(HudParam::LinksPerTarget, 6.0f);
-    params.set(HudParam::MaxDistance, 1.0f);
-    params.set(HudParam::PointLinkDistance, 0.3f);
-    params.set(HudParam::LinkMode, 1.0f);   // "Web"
-    params.set(HudParam::LinkShape, 1.0f);  // "Hanging"
-    params.set(HudParam::BoxStyle, 2.0f);   // "Corners"
+    SettingsRig params;
+    for (ParamId id : kHudParams)
+        params.set(id, 1.0f);  // every element on
+    params.set(ParamId::LinksPerTarget, 6.0f);
+    params.set(ParamId::MaxDistance, 1.0f);
+    params.set(ParamId::PointLinkDistance, 0.3f);
+    params.set(ParamId::LinkMode, 1.0f);   // "Web"
+    params.set(ParamId::LinkShape, 1.0f);  // "Hanging"
+    params.set(ParamId::BoxStyle, 2.0f);   // "Corners"
     HudOverlay hud;
     Draw2D draw;
     std::size_t most = 0;
@@ -499,7 +501,7 @@ TEST(HudOverlay, TheDensestHudFitsTheDraw2DBudgetTwice)
             t.x1 += 3.0f;
             t.cx += 3.0f;
         }
-        hud.record(look(5), scene.sync(), params, draw, nullptr);
+        hud.record(params.hud(5), scene.sync(), draw, nullptr);
         most = std::max(most, draw.count());
     }
     EXPECT_GT(most, 10000u) << "the scene is not dense";

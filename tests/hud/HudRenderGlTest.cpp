@@ -14,6 +14,7 @@
 #include "gl/Draw2DRenderer.h"
 #include "gl/GlScope.h"
 #include "hud/HudOverlay.h"
+#include "tests/support/SettingsRig.h"
 #include "hud/HudSubmit.h"
 #include "tools/headless/HeadlessGL.h"
 
@@ -60,7 +61,7 @@ protected:
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
 
-    std::vector<std::uint8_t> render(const HudFrameInput& input)
+    std::vector<std::uint8_t> render(const HudSettings& settings)
     {
         frame.targets = targets.data();
         frame.targetCount = targets.size();
@@ -74,7 +75,7 @@ protected:
         {
             // As in a frame: the scope's end leaves blending and everything else neutral.
             const GlScope scope(GlTarget{target.fbo, 0, 0, kW, kH});
-            submitHud(hud.record(input, frame, params, draw, &atlas), gpu);
+            submitHud(hud.record(settings, frame, draw, &atlas), gpu);
         }
         glDrawArraysInstanced = gRealDrawArraysInstanced;
         blendAfter = glIsEnabled(GL_BLEND);
@@ -105,25 +106,17 @@ protected:
     testgl::Framebuffer target;
     HudGpu gpu;
     HudOverlay hud;
-    HudParamTable params;
+    testfx::SettingsRig params;
     HudFrame frame;
     std::vector<Target> targets{hudtest::target(1, 100, 100, 200, 220), hudtest::target(2, 300, 120, 400, 240)};
     GLboolean blendAfter = GL_TRUE;
 };
 
-HudFrameInput look(int row)
-{
-    HudFrameInput in;
-    in.look = &kLookPresets[row];
-    in.scale = 0.5f;
-    return in;
-}
-
 }  // namespace
 
 TEST_F(HudRender, CyberHudDrawsInFourCallsAndLeavesBlendingOff)
 {
-    const auto px = render(look(5));
+    const auto px = render(params.hud(5, 0.5f));
     // Main batch, label text, status text, frame marks.
     EXPECT_EQ(gDrawCalls, 4);
     EXPECT_EQ(blendAfter, GL_FALSE);
@@ -150,10 +143,10 @@ TEST_F(HudRender, CyberHudDrawsInFourCallsAndLeavesBlendingOff)
 
 TEST_F(HudRender, FogLookNeedsTwoCallsAndLowOpacityNone)
 {
-    render(look(0));
+    render(params.hud(0, 0.5f));
     EXPECT_EQ(gDrawCalls, 2);  // main batch and label text; no HUD text under "Tracking Fog"
-    params.set(HudParam::OverlayOpacity, 0.001f);
-    const auto px = render(look(5));
+    params.set(ParamId::OverlayOpacity, 0.001f);
+    const auto px = render(params.hud(5, 0.5f));
     EXPECT_EQ(gDrawCalls, 0);
     for (int y = 0; y < kH; y += 7)
         for (int x = 0; x < kW; x += 7)

@@ -1,26 +1,20 @@
-// Resolution of the HUD's per-frame settings from parameters and the look.
+// The HUD's per-frame settings as the frame's resolver makes them from host values and the look.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "hud/HudSettings.h"
+#include "tests/support/SettingsRig.h"
 
 namespace {
 
-HudFrameInput lookInput(int row)
-{
-    HudFrameInput in;
-    in.look = &kLookPresets[row];
-    return in;
-}
-
-}  // namespace
+using testfx::SettingsRig;
 
 TEST(HudSettings, SwitchingFogToCyberHudTurnsChromeOn)
 {
-    HudParamTable params;
-    const HudSettings fog = resolveHudSettings(lookInput(0), params);
-    const HudSettings cyber = resolveHudSettings(lookInput(5), params);
+    SettingsRig params;
+    const HudSettings fog = params.hud(0);
+    const HudSettings cyber = params.hud(5);
     for (bool on : {fog.grid, fog.scanLine, fog.crosshair, fog.hudText, fog.trails, fog.points})
         EXPECT_FALSE(on);
     for (bool on : {cyber.grid, cyber.scanLine, cyber.crosshair, cyber.hudText, cyber.trails, cyber.points})
@@ -29,54 +23,82 @@ TEST(HudSettings, SwitchingFogToCyberHudTurnsChromeOn)
     EXPECT_FALSE(cyber.pointLinks);
 }
 
+// Each toggle switches its own element, under every look: "Auto" follows the look's flag, "On"
+// and "Off" (and any other code) override it.
 TEST(HudSettings, EveryElementFollowsItsOwnToggle)
 {
-    const HudParam toggles[] = {HudParam::Boxes, HudParam::Labels,    HudParam::Links,   HudParam::Points,
-                                HudParam::PointLinks, HudParam::ScanLine, HudParam::Grid, HudParam::Crosshair,
-                                HudParam::HudText, HudParam::Trails};
-    for (int i = 0; i < 10; ++i) {
-        HudParamTable params;
-        params.set(toggles[i], 1.0f);
-        const HudSettings s = resolveHudSettings(lookInput(4), params);  // "Ink Trails": everything off
-        const bool on[] = {s.boxes, s.labels, s.links, s.points, s.pointLinks,
-                           s.scanLine, s.grid, s.crosshair, s.hudText, s.trails};
-        for (int k = 0; k < 10; ++k)
-            EXPECT_EQ(on[k], k == i) << i << " " << k;
+    struct Toggle {
+        ParamId id;
+        bool HudSettings::*on;
+        bool LookPreset::*flag;
+    };
+    const Toggle toggles[] = {
+        {ParamId::Boxes, &HudSettings::boxes, &LookPreset::autoBoxes},
+        {ParamId::Labels, &HudSettings::labels, &LookPreset::autoLabels},
+        {ParamId::Links, &HudSettings::links, &LookPreset::autoLinks},
+        {ParamId::Points, &HudSettings::points, &LookPreset::autoPoints},
+        {ParamId::PointLinks, &HudSettings::pointLinks, &LookPreset::autoPointLinks},
+        {ParamId::ScanLine, &HudSettings::scanLine, &LookPreset::autoScanLine},
+        {ParamId::Grid, &HudSettings::grid, &LookPreset::autoGrid},
+        {ParamId::Crosshair, &HudSettings::crosshair, &LookPreset::autoCrosshair},
+        {ParamId::HudText, &HudSettings::hudText, &LookPreset::autoHudText},
+        {ParamId::Trails, &HudSettings::trails, &LookPreset::autoTrails},
+    };
+    for (int look = 0; look < kLookCount; ++look) {
+        for (const Toggle& changed : toggles) {
+            for (float value : {0.0f, 1.0f, 2.0f, 1.4f, 1e30f}) {
+                SettingsRig params;
+                params.set(changed.id, value);
+                const HudSettings s = params.hud(look);
+                for (const Toggle& t : toggles) {
+                    const bool autoOn = kLookPresets[look].*t.flag;
+                    const bool want = &t != &changed ? autoOn : value == 0.0f ? autoOn : value == 1.0f || value == 1.4f;
+                    EXPECT_EQ(s.*t.on, want) << lookName(look) << ": " << paramSpec(changed.id).name << " = " << value
+                                             << ", read " << paramSpec(t.id).name;
+                }
+            }
+        }
     }
 }
 
 TEST(HudSettings, BoxStyleAndLinkShapeFollowLookOrPickCode)
 {
-    HudParamTable params;
-    EXPECT_EQ(resolveHudSettings(lookInput(3), params).boxStyle, BoxBrackets);
-    EXPECT_EQ(resolveHudSettings(lookInput(5), params).linkShape, ShapeStraight);
-    params.set(HudParam::BoxStyle, 6.0f);
-    params.set(HudParam::LinkShape, 2.0f);
-    const HudSettings s = resolveHudSettings(lookInput(3), params);
+    SettingsRig params;
+    EXPECT_EQ(params.hud(3).boxStyle, BoxBrackets);
+    EXPECT_EQ(params.hud(5).linkShape, ShapeStraight);
+    params.set(ParamId::BoxStyle, 6.0f);
+    params.set(ParamId::LinkShape, 2.0f);
+    const HudSettings s = params.hud(3);
     EXPECT_EQ(s.boxStyle, BoxFilled);
     EXPECT_EQ(s.linkShape, ShapeArc);
-    params.set(HudParam::BoxStyle, 1e30f);
-    EXPECT_EQ(resolveHudSettings(lookInput(3), params).boxStyle, 99999999);  // clamped, draws Thin
+    params.set(ParamId::BoxStyle, 1e30f);
+    EXPECT_EQ(params.hud(3).boxStyle, 99999999);  // clamped, draws Thin
 }
 
 TEST(HudSettings, LinksPerTargetIsClamped)
 {
-    HudParamTable params;
+    SettingsRig params;
     const std::pair<float, int> cases[] = {{2.0f, 2}, {0.0f, 1}, {-5.0f, 1}, {6.4f, 6}, {1e30f, 6}, {NAN, 1}};
     for (auto [value, k] : cases) {
-        params.set(HudParam::LinksPerTarget, value);
-        EXPECT_EQ(resolveHudSettings(lookInput(0), params).linksPerTarget, k) << value;
+        params.set(ParamId::LinksPerTarget, value);
+        EXPECT_EQ(params.hud(0).linksPerTarget, k) << value;
     }
 }
 
 TEST(HudSettings, CustomColorsPickLabelTextByAccentLuma)
 {
-    HudFrameInput in = lookInput(5);
-    in.customColors = true;
-    in.mainColor = {0.1f, 0.2f, 0.3f};
-    in.accentColor = {1, 1, 0};  // luma 0.9278
-    HudParamTable params;
-    HudSettings s = resolveHudSettings(in, params);
+    SettingsRig params;
+    params.set(ParamId::Colors, 1.0f);  // "Custom"
+    const float main[3] = {0.1f, 0.2f, 0.3f};
+    for (int c = 0; c < 3; ++c)
+        params.set(ParamId::MainColor, main[c], c);
+    const auto accent = [&](float r, float g, float b) {
+        params.set(ParamId::AccentColor, r, 0);
+        params.set(ParamId::AccentColor, g, 1);
+        params.set(ParamId::AccentColor, b, 2);
+    };
+    accent(1, 1, 0);  // luma 0.9278
+    HudSettings s = params.hud(5);
     EXPECT_FLOAT_EQ(s.colors.labelText.r + s.colors.labelText.g + s.colors.labelText.b, 0.0f);
     EXPECT_FLOAT_EQ(s.colors.hud.b, 0.3f);
     EXPECT_FLOAT_EQ(s.colors.link.g, 0.2f);
@@ -84,19 +106,20 @@ TEST(HudSettings, CustomColorsPickLabelTextByAccentLuma)
     EXPECT_FLOAT_EQ(s.colors.labelBack.g, 1.0f);
     EXPECT_FLOAT_EQ(s.colors.accent.r, 1.0f);
     EXPECT_TRUE(s.glow);  // flags stay the look's
-    in.accentColor = {0, 0, 1};  // luma 0.0722
-    s = resolveHudSettings(in, params);
+    accent(0, 0, 1);  // luma 0.0722
+    s = params.hud(5);
     EXPECT_FLOAT_EQ(s.colors.labelText.r + s.colors.labelText.g + s.colors.labelText.b, 3.0f);
-    in.customColors = false;
-    s = resolveHudSettings(in, params);
+    params.set(ParamId::Colors, 0.0f);
+    s = params.hud(5);
     EXPECT_FLOAT_EQ(s.colors.labelText.r, 0.85f);
 }
 
 TEST(HudSettings, LineWidthFollowsScale)
 {
-    HudFrameInput in = lookInput(0);
-    in.scale = 2.0f;
-    HudParamTable params;
-    params.set(HudParam::LineWidth, 0.5f);
-    EXPECT_FLOAT_EQ(resolveHudSettings(in, params).lineWidthPx, 1.0f);
+    SettingsRig params;
+    params.set(ParamId::LineWidth, 0.5f);
+    EXPECT_FLOAT_EQ(params.hud(0, 2.0f).lineWidthPx, 1.0f);
+    EXPECT_FLOAT_EQ(params.hud(0, 0.25f).lineWidthPx, 0.25f);  // the scale stops at 0.5
 }
+
+}  // namespace

@@ -31,10 +31,10 @@ protected:
     }
 
     // A frame over a flat input with the vision textures of an 8 x 6 grid.
-    CompositeFrame frameWith(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+    LookFrame frameWith(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
         looktest::deleteTexture(input_);
         input_ = testgl::flatTexture(kW, kH, r, g, b, a);
-        CompositeFrame f;
+        LookFrame f;
         f.inputTexture = input_;
         f.bgTexture = bg_;
         f.maskTexture = maskOff_;
@@ -69,12 +69,12 @@ TEST_F(CompositePassTest, AmountZeroReturnsTheInputUnderEveryLook) {
     for (const Rgba& in : inputs) {
         for (int look = 0; look < kLookCount; ++look) {
             for (int back : {0, 1}) {
-                CompositeFrame f = frameWith(in.r, in.g, in.b, in.a);
+                LookFrame f = frameWith(in.r, in.g, in.b, in.a);
                 f.look = look;
                 f.background = back;
                 f.amount = 0.0f;
                 f.maskTexture = maskOn_;
-                expectEveryPixel(rig_.draw(f), in, 1, kLookPresets[look].name);
+                expectEveryPixel(rig_.draw(f), in, 1, lookName(look));
             }
         }
     }
@@ -84,7 +84,7 @@ TEST_F(CompositePassTest, OriginalLookReturnsTheInputForAnyAmount) {
     const Rgba in{90, 60, 30, 160};
     for (int back : {0, 1}) {
         for (float amount : {0.0f, 0.5f, 1.0f}) {
-            CompositeFrame f = frameWith(in.r, in.g, in.b, in.a);
+            LookFrame f = frameWith(in.r, in.g, in.b, in.a);
             f.look = kLookOriginal;
             f.background = back;
             f.amount = amount;
@@ -94,7 +94,7 @@ TEST_F(CompositePassTest, OriginalLookReturnsTheInputForAnyAmount) {
 }
 
 TEST_F(CompositePassTest, LookKeepAlphaKeepsTheInputAlpha) {
-    CompositeFrame f = frameWith(60, 60, 60, 128);
+    LookFrame f = frameWith(60, 60, 60, 128);
     f.look = 0;
     f.amount = 1.0f;
     f.background = 1;
@@ -120,7 +120,7 @@ TEST_F(CompositePassTest, FixedBackgrounds) {
         {5, {0, 0, 0, 0}},       {9, {0, 0, 0, 0}},   {-1, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
-        CompositeFrame f = frameWith(100, 50, 25, 128);
+        LookFrame f = frameWith(100, 50, 25, 128);
         f.look = 2;
         f.background = c.background;
         expectEveryPixel(rig_.draw(f), c.want, 1, "background");
@@ -129,7 +129,7 @@ TEST_F(CompositePassTest, FixedBackgrounds) {
 
 TEST_F(CompositePassTest, NoInputGivesOpaqueBlack) {
     for (int back : {0, 2, 4, 5}) {
-        CompositeFrame f = frameWith(200, 200, 200, 255);
+        LookFrame f = frameWith(200, 200, 200, 255);
         f.inputTexture = 0;
         f.background = back;
         f.look = 1;
@@ -145,7 +145,7 @@ TEST_F(CompositePassTest, OnlyThePictureRegionOfAHardwareTextureIsRead) {
         rgba[i + 2] = 120;
         rgba[i + 3] = 255;
     }
-    CompositeFrame f = frameWith(0, 0, 0, 0);
+    LookFrame f = frameWith(0, 0, 0, 0);
     looktest::deleteTexture(input_);
     input_ = testgl::makeTexture(32, 24, rgba, 128, 96);
     f.inputTexture = input_;
@@ -158,7 +158,7 @@ TEST_F(CompositePassTest, OnlyThePictureRegionOfAHardwareTextureIsRead) {
 }
 
 TEST_F(CompositePassTest, TrackingFogIsPaleWithDarkSubjects) {
-    CompositeFrame f = frameWith(128, 128, 128, 255);
+    LookFrame f = frameWith(128, 128, 128, 255);
     f.look = 0;
     const Rgba fog = centre(rig_.draw(f));
     EXPECT_GT(fog.r, 190);
@@ -169,7 +169,7 @@ TEST_F(CompositePassTest, TrackingFogIsPaleWithDarkSubjects) {
 }
 
 TEST_F(CompositePassTest, NightVisionIsGreen) {
-    CompositeFrame f = frameWith(128, 128, 128, 255);
+    LookFrame f = frameWith(128, 128, 128, 255);
     f.look = 1;
     const Rgba c = centre(rig_.draw(f));
     EXPECT_GT(c.g, 60);
@@ -179,7 +179,7 @@ TEST_F(CompositePassTest, NightVisionIsGreen) {
 }
 
 TEST_F(CompositePassTest, ThermalRunsFromColdDarkToWhiteHotSubjects) {
-    CompositeFrame f = frameWith(0, 0, 0, 255);
+    LookFrame f = frameWith(0, 0, 0, 255);
     f.look = 2;
     const Rgba cold = centre(rig_.draw(f));
     EXPECT_LT(cold.r, 20);
@@ -200,7 +200,7 @@ TEST_F(CompositePassTest, ThermalRunsFromColdDarkToWhiteHotSubjects) {
 }
 
 TEST_F(CompositePassTest, PointCloudIsDotsOnBlack) {
-    CompositeFrame f = frameWith(128, 128, 128, 255);
+    LookFrame f = frameWith(128, 128, 128, 255);
     f.look = 3;
     f.cloudDensity = 1.0f;
     f.main[0] = 0.4f;
@@ -231,7 +231,7 @@ TEST_F(CompositePassTest, PointCloudIsDotsOnBlack) {
 }
 
 TEST_F(CompositePassTest, InkTrailsIsPaperWithInkWhereTheInkImageIsSet) {
-    CompositeFrame f = frameWith(128, 128, 128, 255);
+    LookFrame f = frameWith(128, 128, 128, 255);
     f.look = 4;
     const Rgba paper = centre(rig_.draw(f));
     EXPECT_GT(paper.r, 230);
@@ -247,7 +247,7 @@ TEST_F(CompositePassTest, InkTrailsIsPaperWithInkWhereTheInkImageIsSet) {
 }
 
 TEST_F(CompositePassTest, CyberHudTintsTheInputCold) {
-    CompositeFrame f = frameWith(128, 128, 128, 255);
+    LookFrame f = frameWith(128, 128, 128, 255);
     f.look = 5;
     f.main[0] = 0.45f;
     f.main[1] = 1.0f;
@@ -287,7 +287,7 @@ TEST_F(CompositePassTest, DetectModesPickTheirSubjects) {
         {"edges on a flat picture", 6, {128, 128, 128, 255}, true, 0, 0.0f, false},
     };
     for (const Case& c : cases) {
-        CompositeFrame f = frameWith(c.input.r, c.input.g, c.input.b, c.input.a);
+        LookFrame f = frameWith(c.input.r, c.input.g, c.input.b, c.input.a);
         f.look = 0;
         const int plain = centre(rig_.draw(f)).g;
 

@@ -63,7 +63,7 @@ protected:
         GlTest::TearDown();
     }
     // Waits (in the test, never in the effect) until the frame's variant has been compiled.
-    bool waitForVariant(const CompositeFrame& f) {
+    bool waitForVariant(const LookFrame& f) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!rig_.pass().variantReady(f)) {
             if (std::chrono::steady_clock::now() > deadline) return false;
@@ -84,7 +84,7 @@ TEST_F(CompositeVariantTest, EveryVariantDrawsWhatTheGeneralProgramDraws) {
         for (int detect = 0; detect <= 6; ++detect)
             for (int background : {0, 1, 2})
                 for (float amount : {1.0f, 0.5f}) {
-                    CompositeFrame f;
+                    LookFrame f;
                     f.inputTexture = input_;
                     f.bgTexture = bg_;
                     f.maskTexture = mask_;
@@ -101,7 +101,7 @@ TEST_F(CompositeVariantTest, EveryVariantDrawsWhatTheGeneralProgramDraws) {
                     f.main[0] = 0.2f;
                     f.main[1] = 0.9f;
                     f.main[2] = 0.5f;
-                    const std::string what = std::string(kLookPresets[look].name) + ", detect " + std::to_string(detect) +
+                    const std::string what = std::string(lookName(look)) + ", detect " + std::to_string(detect) +
                                              ", background " + std::to_string(background) + ", amount " +
                                              std::to_string(amount);
                     ASSERT_TRUE(waitForVariant(f)) << what << ": variant not ready within a minute";

@@ -28,22 +28,19 @@ protected:
     void SetUp() override {
         GlTest::SetUp();
         ASSERT_TRUE(pass_.build());
-        ensureVertexArray(vao_);
         input_ = testgl::flatTexture(8, 8, 128, 128, 128, 255);
         maskOn_ = testgl::flatR8Texture(8, 6, 255);
         maskOff_ = testgl::flatR8Texture(8, 6, 0);
         frame_.inputTexture = input_;
         frame_.maskTexture = maskOn_;
         frame_.bgTexture = maskOff_;
-        frame_.outputWidth = 64;
-        frame_.outputHeight = 40;
+        frame_.width = 64;
+        frame_.height = 40;
         frame_.dt = 1.0f / 60.0f;
         frame_.detectMode = 0;
-        frame_.vertexArray = vao_;
     }
     void TearDown() override {
         pass_.release();
-        deleteVertexArray(vao_);
         for (GLuint* t : {&input_, &maskOn_, &maskOff_}) looktest::deleteTexture(*t);
         GlTest::TearDown();
     }
@@ -68,8 +65,7 @@ protected:
     }
 
     InkPass pass_;
-    InkFrame frame_;
-    GLuint vao_ = 0;
+    LookFrame frame_;
     GLuint input_ = 0;
     GLuint maskOn_ = 0;
     GLuint maskOff_ = 0;
@@ -90,8 +86,8 @@ TEST_F(InkPassTest, TargetsAreHalfSizeAndAlternateEveryFrame) {
     pass_.run(frame_);
     EXPECT_EQ(pass_.latestTexture(), first);
 
-    frame_.outputWidth = 20;
-    frame_.outputHeight = 20;
+    frame_.width = 20;
+    frame_.height = 20;
     pass_.run(frame_);
     EXPECT_EQ(pass_.target(0).width(), 16);
     EXPECT_EQ(pass_.target(1).height(), 16);
@@ -162,8 +158,8 @@ TEST_F(InkPassTest, DroppedTargetsRestartBlank) {
 // cells across the flow's slide), about +0.15 texels in x and +0.04 in y; a flow centred on 0.5
 // instead of the fbm's mean pulls x down by 0.31 and y by 0.09.
 TEST_F(InkPassTest, InkDriftsRightWithoutCreepingVertically) {
-    frame_.outputWidth = 512;
-    frame_.outputHeight = 512;
+    frame_.width = 512;
+    frame_.height = 512;
     frame_.maskTexture = maskOff_;
     frame_.detectMode = 0;
     frame_.dt = 0.0f;         // no fade

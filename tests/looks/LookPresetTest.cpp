@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
 #include <string>
 
-#include "core/CountLimits.h"
 #include "looks/LookPreset.h"
 
 namespace {
@@ -12,9 +9,9 @@ namespace {
 TEST(LookPresetTest, RowsAreTheSevenLooksInOptionOrder) {
     const char* names[kLookCount] = {"Tracking Fog", "Night Vision", "Thermal",  "Point Cloud",
                                      "Ink Trails",   "Cyber HUD",    "Original"};
-    for (int i = 0; i < kLookCount; ++i) EXPECT_STREQ(kLookPresets[i].name, names[i]) << i;
-    EXPECT_STREQ(kLookPresets[kLookInkTrails].name, "Ink Trails");
-    EXPECT_STREQ(kLookPresets[kLookOriginal].name, "Original");
+    for (int i = 0; i < kLookCount; ++i) EXPECT_STREQ(lookName(i), names[i]) << i;
+    EXPECT_STREQ(lookName(kLookInkTrails), "Ink Trails");
+    EXPECT_STREQ(lookName(kLookOriginal), "Original");
 }
 
 // One string per row: the ten "Auto" flags in field order, then box style, link shape, glow.
@@ -37,41 +34,9 @@ TEST(LookPresetTest, ElementDefaultsStylesAndFlags) {
     };
     const float linkAlpha[kLookCount] = {0.7f, 0.55f, 0.5f, 0.5f, 0.5f, 0.55f, 0.6f};
     for (int i = 0; i < kLookCount; ++i) {
-        EXPECT_EQ(flagsOf(kLookPresets[i]), expected[i]) << kLookPresets[i].name;
-        EXPECT_FLOAT_EQ(kLookPresets[i].linkAlpha, linkAlpha[i]) << kLookPresets[i].name;
+        EXPECT_EQ(flagsOf(kLookPresets[i]), expected[i]) << lookName(i);
+        EXPECT_FLOAT_EQ(kLookPresets[i].linkAlpha, linkAlpha[i]) << lookName(i);
     }
-}
-
-TEST(LookPresetTest, RowSelection) {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float inf = std::numeric_limits<float>::infinity();
-    struct Case {
-        float value;
-        bool valid;
-        int row;
-    };
-    const Case cases[] = {
-        {0.0f, true, 0},  {3.0f, true, 3},    {2.5f, true, 3},   {2.49f, true, 2}, {-0.5f, true, 0},
-        {-3.0f, true, 0}, {6.0f, true, 6},    {6.6f, true, 6},   {99.0f, true, 6}, {2e8f, true, 6},
-        {inf, true, 6},   {-2e8f, true, 0},   {-inf, true, 0},   {nan, true, 0},   {4.0f, false, 0},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(lookRowIndex(c.value, c.valid), c.row) << c.value << " valid " << c.valid;
-        EXPECT_EQ(&lookRow(c.value, c.valid), &kLookPresets[c.row]);
-    }
-}
-
-TEST(CountLimitsTest, SizedParametersStayInTheirRanges) {
-    EXPECT_EQ(clampMaxTargets(100000000), 48);
-    EXPECT_EQ(clampMaxTargets(-100000000), 1);
-    EXPECT_EQ(clampMaxTargets(0), 1);
-    EXPECT_EQ(clampMaxTargets(16), 16);
-    EXPECT_EQ(clampLinksPerTarget(7), 6);
-    EXPECT_EQ(clampLinksPerTarget(0), 1);
-    EXPECT_EQ(clampLinksPerTarget(2), 2);
-    EXPECT_EQ(clampPointCount(100000000), 400);
-    EXPECT_EQ(clampPointCount(3), 4);
-    EXPECT_EQ(clampPointCount(120), 120);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ public:
         deleteVertexArray(vao_);
         fb_.release();
     }
-    std::vector<std::uint8_t> draw(CompositeFrame frame) {
+    std::vector<std::uint8_t> draw(LookFrame frame) {
         frame.width = fb_.width;
         frame.height = fb_.height;
         glBindFramebuffer(GL_FRAMEBUFFER, fb_.fbo);

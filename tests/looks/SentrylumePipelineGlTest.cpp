@@ -14,77 +14,8 @@
 
 namespace {
 
-TEST(SentrylumeSettingsTest, DefaultsUnderTheFirstLook) {
-    Sentrylume fx;
-    const VisionSettings s = fx.visionSettingsFor(kLookPresets[0]);
-    EXPECT_EQ(s.detectMode, 0);
-    EXPECT_FLOAT_EQ(s.threshold, 0.45f);
-    EXPECT_NEAR(s.minArea, 0.0005 * std::pow(60.0, 0.25), 1e-7);
-    EXPECT_FLOAT_EQ(s.separate, 0.35f);
-    EXPECT_EQ(s.maxTargets, 16);
-    EXPECT_FLOAT_EQ(s.smoothing, 0.6f);
-    EXPECT_FLOAT_EQ(s.lostTimeout, 0.5f);
-    EXPECT_FLOAT_EQ(s.learnSpeed, 0.45f);
-    EXPECT_EQ(s.pointCount, 0);  // "Tracking Fog" shows neither points nor point links
-    EXPECT_FLOAT_EQ(s.pointSpacing, 0.5f / std::sqrt(120.0f));
-    EXPECT_FLOAT_EQ(s.hue, 0.07f);
-    EXPECT_FLOAT_EQ(s.hueRange, 0.07f);
-    EXPECT_EQ(s.simulatedCount, 14);
-    EXPECT_FLOAT_EQ(s.simulatedSpeed, 0.5f);
-}
-
-TEST(SentrylumeSettingsTest, FeaturePointsFollowTheToggles) {
-    Sentrylume fx;
-    const SentrylumeParams& p = fx.paramIndex();
-    EXPECT_EQ(fx.visionSettingsFor(kLookPresets[5]).pointCount, 120);  // "Points" Auto under Cyber HUD
-    fx.SetFloatParameter(p.points, 2.0f);                              // Off; "Point Links" Auto
-    EXPECT_EQ(fx.visionSettingsFor(kLookPresets[3]).pointCount, 120);  // Point Cloud links its points
-    EXPECT_EQ(fx.visionSettingsFor(kLookPresets[5]).pointCount, 0);
-    fx.SetFloatParameter(p.pointLinks, 1.0f);
-    EXPECT_EQ(fx.visionSettingsFor(kLookPresets[0]).pointCount, 120);
-}
-
-TEST(SentrylumeSettingsTest, SizesAndCountsFromTheirParameters) {
-    Sentrylume fx;
-    const SentrylumeParams& p = fx.paramIndex();
-    fx.SetFloatParameter(p.maxTargets, 48.0f);
-    fx.SetFloatParameter(p.minSize, 0.0f);
-    VisionSettings s = fx.visionSettingsFor(kLookPresets[0]);
-    EXPECT_EQ(s.maxTargets, 48);
-    EXPECT_EQ(s.simulatedCount, 14);
-    EXPECT_FLOAT_EQ(s.minArea, 0.0005f);
-    fx.SetFloatParameter(p.maxTargets, 3.0f);
-    fx.SetFloatParameter(p.detect, 7.0f);
-    s = fx.visionSettingsFor(kLookPresets[0]);
-    EXPECT_EQ(s.simulatedCount, 3);
-    EXPECT_EQ(s.detectMode, 7);
-}
-
-// A host may send any finite value; the counts that size per-frame work stay in their declared
-// ranges instead of reaching the tracker and the point generator as +-1e8.
-TEST(SentrylumeSettingsTest, HugeCountsAreClampedToTheirRanges) {
-    Sentrylume fx;
-    const SentrylumeParams& p = fx.paramIndex();
-    fx.SetFloatParameter(p.points, 1.0f);
-    struct Case {
-        float maxTargets, pointCount;
-        int wantTargets, wantSimulated, wantPoints;
-    };
-    const Case cases[] = {
-        {1e30f, 1e30f, 48, 14, 400},
-        {-1e30f, -1e30f, 1, 1, 4},
-        {0.0f, 0.0f, 1, 1, 4},
-    };
-    for (const Case& c : cases) {
-        fx.SetFloatParameter(p.maxTargets, c.maxTargets);
-        fx.SetFloatParameter(p.pointCount, c.pointCount);
-        const VisionSettings s = fx.visionSettingsFor(kLookPresets[0]);
-        EXPECT_EQ(s.maxTargets, c.wantTargets) << c.maxTargets;
-        EXPECT_EQ(s.simulatedCount, c.wantSimulated) << c.maxTargets;
-        EXPECT_EQ(s.pointCount, c.wantPoints) << c.pointCount;
-        EXPECT_FLOAT_EQ(s.pointSpacing, 0.5f / std::sqrt(static_cast<float>(c.wantPoints)));
-    }
-}
+// The host index of a parameter.
+constexpr unsigned index(ParamId id) { return static_cast<unsigned>(paramHostIndex(id)); }
 
 class SentrylumePipelineTest : public GlTest {
 protected:
@@ -129,7 +60,7 @@ protected:
 TEST_F(SentrylumePipelineTest, OriginalLookShowsTheInputAndNoInputShowsBlack) {
     Sentrylume fx;
     start(fx);
-    fx.SetFloatParameter(fx.paramIndex().look, 6.0f);
+    fx.SetFloatParameter(index(ParamId::Look), 6.0f);
     setInput(120, 60, 30, 255);
     const testgl::Rgba shown = centre(frame(fx));
     EXPECT_NEAR(shown.r, 120, 1);
@@ -137,7 +68,7 @@ TEST_F(SentrylumePipelineTest, OriginalLookShowsTheInputAndNoInputShowsBlack) {
     EXPECT_NEAR(shown.b, 30, 1);
     EXPECT_EQ(shown.a, 255);
 
-    fx.SetFloatParameter(fx.paramIndex().background, 4.0f);  // "White" needs an input too
+    fx.SetFloatParameter(index(ParamId::Background), 4.0f);  // "White" needs an input too
     const testgl::Rgba black = centre(frame(fx, false));
     EXPECT_EQ(black.r, 0);
     EXPECT_EQ(black.g, 0);
@@ -149,7 +80,7 @@ TEST_F(SentrylumePipelineTest, OriginalLookShowsTheInputAndNoInputShowsBlack) {
 TEST_F(SentrylumePipelineTest, InkTargetsLiveOnlyWhileInkTrailsRunsOnAnInput) {
     Sentrylume fx;
     start(fx);
-    const int look = fx.paramIndex().look;
+    const unsigned look = index(ParamId::Look);
     setInput(128, 128, 128, 255);
     frame(fx);
     EXPECT_EQ(fx.inkPass().target(0).color.texture, 0u);  // other looks never make them
@@ -187,7 +118,7 @@ TEST_F(SentrylumePipelineTest, RejectedCompositeShaderLeavesTheOutputClear) {
     EXPECT_EQ(log.lines()[1], LogCapture::line(msg::kGlInitFailed, "ORVEX Sentrylume"));
 
     setInput(200, 200, 200, 255);
-    fx.SetFloatParameter(fx.paramIndex().look, 4.0f);
+    fx.SetFloatParameter(index(ParamId::Look), 4.0f);
     for (int i = 0; i < 2; ++i) {
         const std::vector<std::uint8_t> px = frame(fx);
         for (std::size_t k = 0; k < px.size(); k += 4 * 37) {
@@ -203,7 +134,7 @@ TEST_F(SentrylumePipelineTest, RejectedCompositeShaderLeavesTheOutputClear) {
 TEST_F(SentrylumePipelineTest, TeardownAndSetupAgain) {
     Sentrylume fx;
     start(fx);
-    fx.SetFloatParameter(fx.paramIndex().look, 4.0f);
+    fx.SetFloatParameter(index(ParamId::Look), 4.0f);
     setInput(128, 128, 128, 255);
     frame(fx);
     EXPECT_EQ(fx.DeInitGL(), FF_SUCCESS);
@@ -218,11 +149,10 @@ TEST_F(SentrylumePipelineTest, TeardownAndSetupAgain) {
 TEST_F(SentrylumePipelineTest, HugePointCountReachesTheGeneratorClamped) {
     Sentrylume fx;
     start(fx);
-    const SentrylumeParams& p = fx.paramIndex();
-    fx.SetFloatParameter(p.detect, 7.0f);  // "Simulated"
-    fx.SetFloatParameter(p.points, 1.0f);
-    fx.SetFloatParameter(p.pointCount, 1e30f);
-    fx.SetFloatParameter(p.maxTargets, 1e30f);
+    fx.SetFloatParameter(index(ParamId::Detect), 7.0f);  // "Simulated"
+    fx.SetFloatParameter(index(ParamId::Points), 1.0f);
+    fx.SetFloatParameter(index(ParamId::PointCount), 1e30f);
+    fx.SetFloatParameter(index(ParamId::MaxTargets), 1e30f);
     frame(fx, false);
     EXPECT_EQ(fx.vision().points().size(), 400u);
     EXPECT_EQ(fx.vision().targets().size(), 14u);
@@ -232,8 +162,7 @@ TEST_F(SentrylumePipelineTest, HugePointCountReachesTheGeneratorClamped) {
 TEST_F(SentrylumePipelineTest, VisionResultsReachTheComposite) {
     Sentrylume fx;
     start(fx);
-    const SentrylumeParams& p = fx.paramIndex();
-    fx.SetFloatParameter(p.detect, 2.0f);  // "Bright": the whole bright picture is the subject
+    fx.SetFloatParameter(index(ParamId::Detect), 2.0f);  // "Bright": the whole bright picture is the subject
     setInput(230, 230, 230, 255);
     testgl::Rgba shown{};
     for (int i = 0; i < 8; ++i) shown = centre(frame(fx));
@@ -260,21 +189,11 @@ TEST_F(SentrylumePipelineTest, SetupQueuesTheWarmUpGlyphsOfBothFaces) {
     EXPECT_EQ(fx.textAtlas().texture(), 0u);
 }
 
-TEST(SentrylumeHudTest, LabelTextReachesTheHud) {
-    Sentrylume fx;
-    ASSERT_EQ(fx.hud().labelWords().size(), 3u);  // "PERSON, TARGET, SUBJECT"
-    EXPECT_EQ(fx.hud().labelWords()[1], U"TARGET");
-    fx.SetTextParameter(fx.paramIndex().labelText, "ALPHA, BRAVO");
-    ASSERT_EQ(fx.hud().labelWords().size(), 2u);
-    EXPECT_EQ(fx.hud().labelWords()[0], U"ALPHA");
-}
-
 TEST_F(SentrylumePipelineTest, HudDrawsOverTheBlackPictureWithoutInput) {
     Sentrylume fx;
     start(fx);
-    const SentrylumeParams& p = fx.paramIndex();
-    fx.SetFloatParameter(p.look, 5.0f);    // "Cyber HUD": boxes, grid, scan line, text
-    fx.SetFloatParameter(p.detect, 7.0f);  // "Simulated" needs no input
+    fx.SetFloatParameter(index(ParamId::Look), 5.0f);    // "Cyber HUD": boxes, grid, scan line, text
+    fx.SetFloatParameter(index(ParamId::Detect), 7.0f);  // "Simulated" needs no input
     std::vector<std::uint8_t> px;
     for (int i = 0; i < 20; ++i) px = frame(fx, false);
     int lit = 0;

@@ -48,7 +48,7 @@ TEST_F(LookShaderTest, RejectedCompositeBodyIsReportedWithProgramAndStage) {
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_NE(log.lines()[0].find(LogCapture::line(msg::kShaderCompileFailed, "sentrylume-bg", "fs", "")), std::string::npos)
         << log.lines()[0];
-    CompositeFrame frame;
+    LookFrame frame;
     EXPECT_FALSE(composite.begin(frame));  // nothing to draw with
     composite.release();
 }

@@ -161,7 +161,7 @@ TEST_F(SubjectAgreementTest, CpuMaskAndShaderSubjectAgreeAtCellCentres) {
         ASSERT_EQ(mask.activeMode(), c.mode) << what;
 
         GLuint bg = testgl::flatR8Texture(gw(), gh(), c.background);
-        CompositeFrame f;
+        LookFrame f;
         f.inputTexture = input;
         f.bgTexture = bg;
         f.maskTexture = mask_;
