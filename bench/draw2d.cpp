@@ -23,14 +23,30 @@ void emitMixed(Draw2D& d, int primitives) {
         const float x = static_cast<float>((i * 97) % (kWidth - 120)) + 40.0f;
         const float y = static_cast<float>((i * 57) % (kHeight - 120)) + 40.0f;
         switch (i % 8) {
-        case 0: d.rectOutline(x, y, x + 80, y + 60, 1.5f, hud); break;
-        case 1: d.corners(x, y, x + 90, y + 70, 14, 2, hud); break;
-        case 2: d.line(x, y, x + 140, y + 45, 1.5f, hud, 8, 0.5f * i); break;
-        case 3: d.softLine(x, y, x - 60, y + 90, 3, soft); break;
-        case 4: d.disc(x, y, 2.5f, hud, 0.8f); break;
-        case 5: d.arc(x, y, 18, 2, 0.3f * i, 4.0f, hud); break;
-        case 6: d.glow(x, y, 10, soft); break;
-        default: d.fillRect(x, y, x + 70, y + 16, soft); break;
+            case 0:
+                d.rectOutline(x, y, x + 80, y + 60, 1.5f, hud);
+                break;
+            case 1:
+                d.corners(x, y, x + 90, y + 70, 14, 2, hud);
+                break;
+            case 2:
+                d.line(x, y, x + 140, y + 45, 1.5f, hud, 8, 0.5f * i);
+                break;
+            case 3:
+                d.softLine(x, y, x - 60, y + 90, 3, soft);
+                break;
+            case 4:
+                d.disc(x, y, 2.5f, hud, 0.8f);
+                break;
+            case 5:
+                d.arc(x, y, 18, 2, 0.3f * i, 4.0f, hud);
+                break;
+            case 6:
+                d.glow(x, y, 10, soft);
+                break;
+            default:
+                d.fillRect(x, y, x + 70, y + 16, soft);
+                break;
         }
     }
 }

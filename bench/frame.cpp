@@ -51,9 +51,7 @@ constexpr FrameCounts kQuickCounts{20, 21};
 
 using Clock = std::chrono::steady_clock;
 
-double secondsBetween(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
-}
+double secondsBetween(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 double median(std::vector<double> v) {
     if (v.empty()) return 0.0;
@@ -70,8 +68,10 @@ ffglhost::FfglHost* loadedHost(std::string& error) {
     static std::string loadError;
     if (!tried) {
         tried = true;
-        if (!host.load(gPluginPath.c_str())) loadError = "cannot load " + gPluginPath + ": " + host.error();
-        else if (host.initialise() != FF_SUCCESS) loadError = "the plugin refused to initialise";
+        if (!host.load(gPluginPath.c_str()))
+            loadError = "cannot load " + gPluginPath + ": " + host.error();
+        else if (host.initialise() != FF_SUCCESS)
+            loadError = "the plugin refused to initialise";
     }
     error = loadError;
     return loadError.empty() ? &host : nullptr;
@@ -174,8 +174,7 @@ void BM_LookFrame(benchmark::State& state, int w, int h, int look, int hud) {
         state.SkipWithError("instantiate failed");
         return;
     }
-    if (!applyHud(*plugin, instance, hud) ||
-        !testfx::selectLook(*plugin, instance, look)) {
+    if (!applyHud(*plugin, instance, hud) || !testfx::selectLook(*plugin, instance, look)) {
         plugin->deinstantiate(instance);
         floorPass.release();
         state.SkipWithError("a HUD toggle or look label is unknown to the plugin");
@@ -188,8 +187,10 @@ void BM_LookFrame(benchmark::State& state, int w, int h, int look, int hud) {
         const Clock::time_point t0 = Clock::now();
         host.scene.upload(host.input);
         const Clock::time_point t1 = Clock::now();
-        if (effect) plugin->processFrame(instance, &input, host.target.fbo);
-        else floorPass.draw(host.target.fbo, w, h, host.input);
+        if (effect)
+            plugin->processFrame(instance, &input, host.target.fbo);
+        else
+            floorPass.draw(host.target.fbo, w, h, host.input);
         const Clock::time_point t2 = Clock::now();
         glFinish();
         if (pluginSeconds) *pluginSeconds = secondsBetween(t1, t2);
@@ -229,8 +230,8 @@ void BM_LookWithOneElement(benchmark::State& state, int w, int h, int look, int 
 }
 
 void registerFrameBenchmarks(bool quick) {
-    const std::vector<std::pair<int, int>> sizes =
-        quick ? std::vector<std::pair<int, int>>{{1920, 1080}} : std::vector<std::pair<int, int>>{{1280, 720}, {1920, 1080}};
+    const std::vector<std::pair<int, int>> sizes = quick ? std::vector<std::pair<int, int>>{{1920, 1080}}
+                                                         : std::vector<std::pair<int, int>>{{1280, 720}, {1920, 1080}};
     for (const auto& [w, h] : sizes) {
         const std::string res = std::to_string(w) + "x" + std::to_string(h);
         for (int look = 0; look < testfx::kLookCount; ++look)
@@ -248,9 +249,8 @@ void registerFrameBenchmarks(bool quick) {
                 ->Unit(benchmark::kMillisecond);
         // What each HUD element adds on its own, over the cheapest picture ("Original").
         for (int element = 0; element < static_cast<int>(std::size(testfx::kHudToggles)); ++element)
-            benchmark::RegisterBenchmark(
-                ("Frame/" + res + "/Original/only " + testfx::kHudToggles[element]).c_str(), BM_LookWithOneElement, w,
-                h, kLookOriginal, element)
+            benchmark::RegisterBenchmark(("Frame/" + res + "/Original/only " + testfx::kHudToggles[element]).c_str(),
+                                         BM_LookWithOneElement, w, h, kLookOriginal, element)
                 ->Iterations(gCounts.pairs)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
@@ -266,11 +266,16 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--quick") quick = true;
-        else if (arg == "--pairs" && hasValue) pairs = std::atoi(argv[++i]);
-        else if (arg == "--warmup" && hasValue) warmup = std::atoi(argv[++i]);
-        else if (arg == "--plugin" && hasValue) gPluginPath = argv[++i];
-        else argv[kept++] = argv[i];
+        if (arg == "--quick")
+            quick = true;
+        else if (arg == "--pairs" && hasValue)
+            pairs = std::atoi(argv[++i]);
+        else if (arg == "--warmup" && hasValue)
+            warmup = std::atoi(argv[++i]);
+        else if (arg == "--plugin" && hasValue)
+            gPluginPath = argv[++i];
+        else
+            argv[kept++] = argv[i];
     }
     argc = kept;
     if (quick) gCounts = kQuickCounts;

@@ -24,8 +24,7 @@ struct Fixture {
     std::vector<Target> targets;
     std::vector<TrackPoint> points;
 
-    Fixture(int targetCount, int pointCount)
-    {
+    Fixture(int targetCount, int pointCount) {
         atlas.createWithoutGL(1024);
         atlas.selectFaces();
         const std::u32string warm = decodeUtf8(std::string(kPrewarmCharacters) + "abcdefghijklmnopqrstuvwxyz");
@@ -61,8 +60,7 @@ struct Fixture {
     }
 };
 
-void BM_HudFrame(benchmark::State& state)
-{
+void BM_HudFrame(benchmark::State& state) {
     static Fixture fixture(48, 400);
     const int labelMode = static_cast<int>(state.range(0));
     HudOverlay hud;

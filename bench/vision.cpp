@@ -95,9 +95,11 @@ std::vector<std::uint8_t> labelMask(int kind) {
     std::vector<std::uint8_t> m(static_cast<std::size_t>(n));
     if (kind == 0) {
         const std::vector<std::uint8_t> scene = makeScene(160, 160, 48, 0);
-        for (int i = 0; i < n; ++i) m[static_cast<std::size_t>(i)] = scene[static_cast<std::size_t>(i * 4)] > 128 ? 255 : 0;
+        for (int i = 0; i < n; ++i)
+            m[static_cast<std::size_t>(i)] = scene[static_cast<std::size_t>(i * 4)] > 128 ? 255 : 0;
     } else {
-        for (int i = 0; i < n; ++i) m[static_cast<std::size_t>(i)] = hash01(static_cast<std::uint32_t>(i) * 3u + 11u) < 0.4f ? 255 : 0;
+        for (int i = 0; i < n; ++i)
+            m[static_cast<std::size_t>(i)] = hash01(static_cast<std::uint32_t>(i) * 3u + 11u) < 0.4f ? 255 : 0;
     }
     return m;
 }

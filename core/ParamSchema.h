@@ -100,15 +100,24 @@ constexpr ParamSpec floatParam(ParamId id, const char* name, float def, float mi
 }
 constexpr ParamSpec intParam(ParamId id, const char* name, ParamRead read, int def, int min, int max,
                              const char* group) {
-    return {id,  name, ParamKind::Integer, read, {static_cast<float>(def), 0, 0}, static_cast<float>(min),
-            static_cast<float>(max), {}, nullptr, group};
+    return {id,
+            name,
+            ParamKind::Integer,
+            read,
+            {static_cast<float>(def), 0, 0},
+            static_cast<float>(min),
+            static_cast<float>(max),
+            {},
+            nullptr,
+            group};
 }
 constexpr ParamSpec boolParam(ParamId id, const char* name, bool def, const char* group) {
     return {id, name, ParamKind::Boolean, ParamRead::Switch, {def ? 1.0f : 0.0f, 0, 0}, 0, 1, {}, nullptr, group};
 }
 // Options default to their first entry; the range is that of the codes.
 constexpr ParamSpec optionParam(ParamId id, const char* name, ParamRead read, ParamOptions labels, const char* group) {
-    return {id, name, ParamKind::Option, read, {0, 0, 0}, 0, static_cast<float>(labels.count - 1), labels, nullptr, group};
+    return {id,      name, ParamKind::Option, read, {0, 0, 0}, 0, static_cast<float>(labels.count - 1), labels,
+            nullptr, group};
 }
 constexpr ParamSpec colorParam(ParamId id, const char* name, float r, float g, float b, const char* group) {
     return {id, name, ParamKind::Color, ParamRead::Rgb, {r, g, b}, 0, 1, {}, nullptr, group};
@@ -118,7 +127,7 @@ constexpr ParamSpec textParam(ParamId id, const char* name, const char* text, co
 }
 
 // The "Look" labels name the rows of the look table, in row order.
-inline constexpr const char* kLookLabels[] = {"Tracking Fog", "Night Vision", "Thermal",  "Point Cloud",
+inline constexpr const char* kLookLabels[] = {"Tracking Fog", "Night Vision", "Thermal", "Point Cloud",
                                               "Ink Trails",   "Cyber HUD",    "Original"};
 inline constexpr const char* kBackgroundLabels[] = {"Look",  "Look Keep Alpha", "Original",
                                                     "Black", "White",           "Transparent"};

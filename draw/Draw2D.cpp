@@ -19,22 +19,34 @@ void Draw2D::push(int type, float width, float soft, float dash, float x0, float
                   Draw2DColor color, float radius, float dashPhase, float e1, float e2) {
     // Written as "not greater" so that a NaN alpha is dropped too.
     if (!(color.a > 0.001f)) return;
-    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1) ||
-        !std::isfinite(radius))
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(radius))
         return;
     if (count_ >= kMaxInstances) {
         if (!overflowed_) core::logMessage(msg::kDraw2DOverflow);
         overflowed_ = true;
         return;
     }
-    const float record[kFloatsPerInstance] = {static_cast<float>(type), width, soft, dash, x0, y0, x1, y1,
-                                              color.r, color.g, color.b, color.a, radius, dashPhase, e1, e2};
+    const float record[kFloatsPerInstance] = {static_cast<float>(type),
+                                              width,
+                                              soft,
+                                              dash,
+                                              x0,
+                                              y0,
+                                              x1,
+                                              y1,
+                                              color.r,
+                                              color.g,
+                                              color.b,
+                                              color.a,
+                                              radius,
+                                              dashPhase,
+                                              e1,
+                                              e2};
     data_.insert(data_.end(), record, record + kFloatsPerInstance);
     ++count_;
 }
 
-void Draw2D::line(float x0, float y0, float x1, float y1, float width, Draw2DColor color, float dash,
-                  float dashPhase) {
+void Draw2D::line(float x0, float y0, float x1, float y1, float width, Draw2DColor color, float dash, float dashPhase) {
     push(Line, width, 0.8f, dash, x0, y0, x1, y1, color, 0.0f, dashPhase, 0.0f, 0.0f);
 }
 
@@ -84,8 +96,8 @@ void Draw2D::corners(float x0, float y0, float x1, float y1, float length, float
 void Draw2D::fillRect(float x0, float y0, float x1, float y1, Draw2DColor color) {
     // Ordering first would let min/max swallow a NaN; push drops it only when it is still there.
     if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
-    push(Rect, 0.0f, 0.6f, 0.0f, std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1), color,
-         0.0f, 0.0f, 0.0f, 0.0f);
+    push(Rect, 0.0f, 0.6f, 0.0f, std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1), color, 0.0f,
+         0.0f, 0.0f, 0.0f);
 }
 
 void Draw2D::arc(float cx, float cy, float radius, float width, float start, float sweep, Draw2DColor color) {

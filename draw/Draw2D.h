@@ -16,9 +16,9 @@ struct Draw2DColor {
 
 // One instance: 16 floats, also the four vec4 vertex attributes aA, aP, aC, aB at locations 0..3.
 struct Draw2DInstance {
-    float type, width, soft, dash;   // aA: type code, stroke width px, edge softness px, dash period px
-    float x0, y0, x1, y1;            // aP: line ends, rect corners, or centre twice (disc/glow/arc)
-    float r, g, b, a;                // aC: straight-alpha colour
+    float type, width, soft, dash;    // aA: type code, stroke width px, edge softness px, dash period px
+    float x0, y0, x1, y1;             // aP: line ends, rect corners, or centre twice (disc/glow/arc)
+    float r, g, b, a;                 // aC: straight-alpha colour
     float radius, dashPhase, e1, e2;  // aB: circle radius px, dash phase px, arc start and sweep (rad)
 };
 static_assert(sizeof(Draw2DInstance) == 64, "an instance is 16 floats");
@@ -60,8 +60,8 @@ public:
     // Appends one instance unless its alpha is at most 0.001, one of x0, y0, x1, y1, radius is not
     // finite, or the list is full. A full list drops the instance, sets overflowed() for good and
     // logs msg::kDraw2DOverflow the first time.
-    void push(int type, float width, float soft, float dash, float x0, float y0, float x1, float y1,
-              Draw2DColor color, float radius, float dashPhase, float e1, float e2);
+    void push(int type, float width, float soft, float dash, float x0, float y0, float x1, float y1, Draw2DColor color,
+              float radius, float dashPhase, float e1, float e2);
 
     // A capsule with round caps, soft 0.8; dash is the period (0 = solid), lit for its first 55 %.
     void line(float x0, float y0, float x1, float y1, float width, Draw2DColor color, float dash = 0.0f,
@@ -70,8 +70,7 @@ public:
     void softLine(float x0, float y0, float x1, float y1, float width, Draw2DColor color);
     // Lines between consecutive points (x, y pairs; n points). The dash pattern runs on across the
     // joints. Fewer than 2 points, or no array, draws nothing.
-    void polyline(const float* points, int n, float width, Draw2DColor color, float dash = 0.0f,
-                  float phase = 0.0f);
+    void polyline(const float* points, int n, float width, Draw2DColor color, float dash = 0.0f, float phase = 0.0f);
     // Outline centred on the rectangle's edges. Solid: four bars that never cover a pixel twice, so
     // translucent outlines have even corners. Dashed: a closed polyline with round joins.
     void rectOutline(float x0, float y0, float x1, float y1, float width, Draw2DColor color, float dash = 0.0f,

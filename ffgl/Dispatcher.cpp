@@ -308,7 +308,7 @@ FFMixed dispatch(FFUInt32 code, FFMixed input, FFInstanceID instanceID) {
             return getGroup(static_cast<GetParamGroupStruct*>(input.PointerValue));
         case FF_GET_PLUGIN_SHORT_NAME:
             return pointerResult(nullptr);  // no short name: the host shows the full one
-        default:  // FF_INITIALISE (the 1.x entry) and every code this plugin does not speak
+        default:                            // FF_INITIALISE (the 1.x entry) and every code this plugin does not speak
             return failResult();
     }
 }

@@ -14,10 +14,9 @@ void copyFixed(char* field, std::size_t width, const char* text) {
 }
 }  // namespace
 
-CFFGLPluginInfo::CFFGLPluginInfo(FPCREATEINSTANCEGL factory, const char* uniqueId, const char* name,
-                                 FFUInt32 apiMajor, FFUInt32 apiMinor, FFUInt32 versionMajor,
-                                 FFUInt32 versionMinor, FFUInt32 type, const char* description,
-                                 const char* about)
+CFFGLPluginInfo::CFFGLPluginInfo(FPCREATEINSTANCEGL factory, const char* uniqueId, const char* name, FFUInt32 apiMajor,
+                                 FFUInt32 apiMinor, FFUInt32 versionMajor, FFUInt32 versionMinor, FFUInt32 type,
+                                 const char* description, const char* about)
     : factory_(factory), description_(description ? description : ""), about_(about ? about : "") {
     info_.APIMajorVersion = apiMajor;
     info_.APIMinorVersion = apiMinor;

@@ -11,9 +11,7 @@ ffgl::ParamInfo* CFFGLPluginManager::rowForRegistration(unsigned index) {
     return &params_[index];
 }
 
-ffgl::ParamInfo* CFFGLPluginManager::row(unsigned index) {
-    return index < params_.size() ? &params_[index] : nullptr;
-}
+ffgl::ParamInfo* CFFGLPluginManager::row(unsigned index) { return index < params_.size() ? &params_[index] : nullptr; }
 
 const ffgl::ParamInfo* CFFGLPluginManager::GetParamInfo(unsigned index) const {
     return index < params_.size() ? &params_[index] : nullptr;

@@ -31,8 +31,7 @@ GlTarget hostTarget(GLuint framebuffer, const FFGLViewportStruct& viewport) {
 }
 }  // namespace
 
-FxPlugin::FxPlugin(const PluginDescriptor& descriptor)
-    : CFFGLPlugin(false), descriptor_(descriptor), params_(*this) {
+FxPlugin::FxPlugin(const PluginDescriptor& descriptor) : CFFGLPlugin(false), descriptor_(descriptor), params_(*this) {
     unsigned inputs = descriptor.kind == kPluginKindSource ? 0u : 1u;
     SetMinInputs(inputs);
     SetMaxInputs(inputs);

@@ -70,7 +70,8 @@ int ParamRegistry::addColorParam(const char* name, float red, float green, float
         std::string name;
         FFUInt32 type;
         float value;
-    } parts[3] = {{base, FF_TYPE_RED, red}, {base + "_green", FF_TYPE_GREEN, green}, {base + "_blue", FF_TYPE_BLUE, blue}};
+    } parts[3] = {
+        {base, FF_TYPE_RED, red}, {base + "_green", FF_TYPE_GREEN, green}, {base + "_blue", FF_TYPE_BLUE, blue}};
     int first = static_cast<int>(values_.size());
     for (const auto& part : parts) {
         metadata_.SetParamInfo(static_cast<unsigned>(values_.size()), part.name.c_str(), part.type, part.value);
@@ -81,21 +82,21 @@ int ParamRegistry::addColorParam(const char* name, float red, float green, float
 
 int ParamRegistry::declare(const ParamSpec& spec) {
     switch (spec.kind) {
-    case ParamKind::Integer:
-        return addIntParam(spec.name, static_cast<int>(spec.def[0]), static_cast<int>(spec.min),
-                           static_cast<int>(spec.max), spec.group);
-    case ParamKind::Boolean:
-        return addBoolParam(spec.name, spec.def[0] != 0.0f, spec.group);
-    case ParamKind::Option:
-        return addOptionParam(spec.name,
-                              std::vector<const char*>(spec.options.labels, spec.options.labels + spec.options.count),
-                              static_cast<int>(spec.def[0]), spec.group);
-    case ParamKind::Text:
-        return addTextParam(spec.name, spec.text, spec.group);
-    case ParamKind::Color:
-        return addColorParam(spec.name, spec.def[0], spec.def[1], spec.def[2], spec.group);
-    case ParamKind::Float:
-        break;
+        case ParamKind::Integer:
+            return addIntParam(spec.name, static_cast<int>(spec.def[0]), static_cast<int>(spec.min),
+                               static_cast<int>(spec.max), spec.group);
+        case ParamKind::Boolean:
+            return addBoolParam(spec.name, spec.def[0] != 0.0f, spec.group);
+        case ParamKind::Option:
+            return addOptionParam(
+                spec.name, std::vector<const char*>(spec.options.labels, spec.options.labels + spec.options.count),
+                static_cast<int>(spec.def[0]), spec.group);
+        case ParamKind::Text:
+            return addTextParam(spec.name, spec.text, spec.group);
+        case ParamKind::Color:
+            return addColorParam(spec.name, spec.def[0], spec.def[1], spec.def[2], spec.group);
+        case ParamKind::Float:
+            break;
     }
     return addFloatParam(spec.name, spec.def[0], spec.min, spec.max, spec.group);
 }
@@ -122,9 +123,7 @@ FFResult ParamRegistry::setText(unsigned index, const char* text, bool& changed)
 
 float ParamRegistry::getFloat(unsigned index) const { return index < values_.size() ? values_[index] : 0.0f; }
 
-const char* ParamRegistry::getText(unsigned index) const {
-    return index < texts_.size() ? texts_[index].c_str() : "";
-}
+const char* ParamRegistry::getText(unsigned index) const { return index < texts_.size() ? texts_[index].c_str() : ""; }
 
 const char* ParamRegistry::display(unsigned index) {
     if (index >= values_.size()) return "";

@@ -23,8 +23,7 @@ public:
     int addFloatParam(const char* name, float defaultValue, float min, float max, const char* group);
     int addIntParam(const char* name, int defaultValue, int min, int max, const char* group);
     int addBoolParam(const char* name, bool defaultValue, const char* group);
-    int addOptionParam(const char* name, const std::vector<const char*>& labels, int defaultIndex,
-                       const char* group);
+    int addOptionParam(const char* name, const std::vector<const char*>& labels, int defaultIndex, const char* group);
     int addTextParam(const char* name, const char* defaultText, const char* group);
     // Three parameters: name (red), name + "_green", name + "_blue". Returns the red index.
     int addColorParam(const char* name, float red, float green, float blue, const char* group);

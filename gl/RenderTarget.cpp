@@ -18,8 +18,8 @@ bool RenderTarget::ensure(int w, int h, GLenum internalFormat, GLenum filter, GL
         glClear(GL_COLOR_BUFFER_BIT);
         return true;
     }
-    core::logMessage(msg::kFramebufferIncomplete, static_cast<unsigned>(status), color.width,
-                   color.height, static_cast<unsigned>(color.format));
+    core::logMessage(msg::kFramebufferIncomplete, static_cast<unsigned>(status), color.width, color.height,
+                     static_cast<unsigned>(color.format));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     release();
     return false;

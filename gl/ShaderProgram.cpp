@@ -17,8 +17,7 @@ GLuint ShaderProgram::compileStage(GLenum type, const char* source, bool& ok) {
     if (status != GL_TRUE) {
         char log[kInfoLogBytes] = {};
         glGetShaderInfoLog(shader, kInfoLogBytes, nullptr, log);
-        core::logMessage(msg::kShaderCompileFailed, name_.c_str(),
-                       type == GL_VERTEX_SHADER ? "vs" : "fs", log);
+        core::logMessage(msg::kShaderCompileFailed, name_.c_str(), type == GL_VERTEX_SHADER ? "vs" : "fs", log);
         ok = false;
     }
     return shader;

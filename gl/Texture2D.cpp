@@ -2,15 +2,21 @@
 
 PixelTransfer pixelTransferFor(GLenum internalFormat) {
     switch (internalFormat) {
-    case GL_R8: return {GL_RED, GL_UNSIGNED_BYTE};
-    case GL_RG8: return {GL_RG, GL_UNSIGNED_BYTE};
-    case GL_R16F:
-    case GL_R32F: return {GL_RED, GL_FLOAT};
-    case GL_RG16F:
-    case GL_RG32F: return {GL_RG, GL_FLOAT};
-    case GL_RGBA16F:
-    case GL_RGBA32F: return {GL_RGBA, GL_FLOAT};
-    default: return {GL_RGBA, GL_UNSIGNED_BYTE};
+        case GL_R8:
+            return {GL_RED, GL_UNSIGNED_BYTE};
+        case GL_RG8:
+            return {GL_RG, GL_UNSIGNED_BYTE};
+        case GL_R16F:
+        case GL_R32F:
+            return {GL_RED, GL_FLOAT};
+        case GL_RG16F:
+        case GL_RG32F:
+            return {GL_RG, GL_FLOAT};
+        case GL_RGBA16F:
+        case GL_RGBA32F:
+            return {GL_RGBA, GL_FLOAT};
+        default:
+            return {GL_RGBA, GL_UNSIGNED_BYTE};
     }
 }
 

@@ -16,13 +16,11 @@ constexpr float kPi = 3.14159265358979f;
 
 }  // namespace
 
-void drawGrid(Draw2D& draw, const HudSettings& s, int width, int height)
-{
+void drawGrid(Draw2D& draw, const HudSettings& s, int width, int height) {
     const double W = width;
     const double H = height;
     const double c = H / 12.0;
-    if (!(c > 0.0))
-        return;
+    if (!(c > 0.0)) return;
     const float w = s.scale;
     const Draw2DColor line = rgba(s.colors.hud, 0.1f);
     // Positions are start + i * step rather than a running sum, so the last lines land exactly.
@@ -49,13 +47,11 @@ void drawGrid(Draw2D& draw, const HudSettings& s, int width, int height)
     }
 }
 
-void drawTrails(Draw2D& draw, TrailHistory& history, const Target* t, std::size_t count, const HudSettings& s)
-{
+void drawTrails(Draw2D& draw, TrailHistory& history, const Target* t, std::size_t count, const HudSettings& s) {
     history.record(t, count);
     for (std::size_t k = 0; t && k < count; ++k) {
         const TrailHistory::Trail* trail = history.find(t[k].id);
-        if (!trail || trail->size() < 2)
-            continue;
+        if (!trail || trail->size() < 2) continue;
         const auto n = static_cast<float>(trail->size());
         for (std::size_t i = 1; i < trail->size(); ++i) {
             const float f = static_cast<float>(i) / n;
@@ -67,19 +63,15 @@ void drawTrails(Draw2D& draw, TrailHistory& history, const Target* t, std::size_
     history.prune(t, count);
 }
 
-int largestTarget(const Target* t, std::size_t count)
-{
-    if (!t || count == 0)
-        return -1;
+int largestTarget(const Target* t, std::size_t count) {
+    if (!t || count == 0) return -1;
     int best = 0;
     for (std::size_t i = 1; i < count; ++i)
-        if (t[i].area > t[best].area)
-            best = static_cast<int>(i);
+        if (t[i].area > t[best].area) best = static_cast<int>(i);
     return best;
 }
 
-void drawCrosshair(Draw2D& draw, const Target& t, const HudSettings& s, int width, int height, double time)
-{
+void drawCrosshair(Draw2D& draw, const Target& t, const HudSettings& s, int width, int height, double time) {
     const float W = static_cast<float>(width);
     const float H = static_cast<float>(height);
     const float g = 8.0f * s.scale;
@@ -98,20 +90,15 @@ void drawCrosshair(Draw2D& draw, const Target& t, const HudSettings& s, int widt
     draw.arc(t.cx, t.cy, radius, 1.6f * s.scale, start + kPi, 0.5f * kPi, ring);
 }
 
-double scanPeriod(float bpm)
-{
-    return bpm > 30.0f ? 240.0 / bpm : 8.0;
-}
+double scanPeriod(float bpm) { return bpm > 30.0f ? 240.0 / bpm : 8.0; }
 
-float scanLineY(double time, float bpm, int height, float scale)
-{
+float scanLineY(double time, float bpm, int height, float scale) {
     const double x = time / scanPeriod(bpm);
     const double f = x - std::floor(x);
     return static_cast<float>((height + 80.0 * scale) * f - 40.0 * scale);
 }
 
-void drawScanLine(Draw2D& draw, const HudSettings& s, int width, int height, double time, float bpm)
-{
+void drawScanLine(Draw2D& draw, const HudSettings& s, int width, int height, double time, float bpm) {
     const float y = scanLineY(time, bpm, height, s.scale);
     const float W = static_cast<float>(width);
     draw.line(0.0f, y, W, y, 1.5f * s.scale, rgba(s.colors.hud, 0.85f));
@@ -121,13 +108,11 @@ void drawScanLine(Draw2D& draw, const HudSettings& s, int width, int height, dou
     }
 }
 
-void formatStatusLines(std::size_t targets, std::size_t points, float bpm, double time, StatusLines& out)
-{
+void formatStatusLines(std::size_t targets, std::size_t points, float bpm, double time, StatusLines& out) {
     // Our own formats only; the counts are bounded by the vision limits but printed safely anyway.
     const int nTargets = static_cast<int>(std::min<std::size_t>(targets, 999999));
     const int nPoints = static_cast<int>(std::min<std::size_t>(points, 999999));
-    if (!(time >= 0.0) || !std::isfinite(time))
-        time = 0.0;
+    if (!(time >= 0.0) || !std::isfinite(time)) time = 0.0;
     const auto secs = static_cast<std::int64_t>(std::min(time, 9.0e15));
     const auto frames = static_cast<int>(30.0 * (time - std::floor(time)));
     char buf[128];
@@ -144,18 +129,11 @@ void formatStatusLines(std::size_t targets, std::size_t points, float bpm, doubl
     out.position.assign(buf);
 }
 
-float statusTextSize(const HudSettings& s)
-{
-    return std::max(s.scale, 0.75f) * 15.0f * s.labelSize;
-}
+float statusTextSize(const HudSettings& s) { return std::max(s.scale, 0.75f) * 15.0f * s.labelSize; }
 
-float statusMargin(const HudSettings& s)
-{
-    return 22.0f * s.scale;
-}
+float statusMargin(const HudSettings& s) { return 22.0f * s.scale; }
 
-void drawFrameMarks(Draw2D& draw, const HudSettings& s, int width, int height, double time)
-{
+void drawFrameMarks(Draw2D& draw, const HudSettings& s, int width, int height, double time) {
     const float inset = 11.0f * s.scale;
     draw.corners(inset, inset, static_cast<float>(width) - inset, static_cast<float>(height) - inset, 40.0f * s.scale,
                  2.0f * s.scale, rgba(s.colors.hud, 0.7f));

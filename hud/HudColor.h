@@ -3,13 +3,9 @@
 #include "draw/Draw2D.h"
 #include "looks/LookPreset.h"
 
-inline Draw2DColor rgba(LookRgb c, float alpha)
-{
-    return {c.r, c.g, c.b, alpha};
-}
+inline Draw2DColor rgba(LookRgb c, float alpha) { return {c.r, c.g, c.b, alpha}; }
 
 // a moved toward b by t (0 keeps a, 1 gives b), per channel.
-inline LookRgb mixRgb(LookRgb a, LookRgb b, float t)
-{
+inline LookRgb mixRgb(LookRgb a, LookRgb b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }

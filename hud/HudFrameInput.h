@@ -13,10 +13,10 @@ struct TrackPoint;
 struct HudFrame {
     std::int32_t width = 1;
     std::int32_t height = 1;
-    double time = 0.0;       // elapsed time, seconds
-    float beatPhase = 0.0f;  // 0 at each beat, rising toward 1
-    double beatCount = 0.0;  // beats seen so far
-    bool beatMoving = false; // the host's bar phase moved since the previous frame
+    double time = 0.0;        // elapsed time, seconds
+    float beatPhase = 0.0f;   // 0 at each beat, rising toward 1
+    double beatCount = 0.0;   // beats seen so far
+    bool beatMoving = false;  // the host's bar phase moved since the previous frame
     float bpm = 120.0f;
     const Target* targets = nullptr;  // sorted by id
     std::size_t targetCount = 0;

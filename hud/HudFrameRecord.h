@@ -34,12 +34,12 @@ struct HudFrameRecord {
 
     int width = 1;
     int height = 1;
-    float opacity = 0.0f;       // applied to every step
+    float opacity = 0.0f;  // applied to every step
     const Draw2D* shapes = nullptr;
     HudTextRun labels;
     HudTextRun status;
     HudStep steps[kMaxSteps];
-    int stepCount = 0;          // 0: nothing to draw this frame
+    int stepCount = 0;  // 0: nothing to draw this frame
 
     void add(HudLayer layer, Draw2DBatch batch = {}) {
         if (stepCount < kMaxSteps) steps[stepCount++] = HudStep{layer, batch};

@@ -19,17 +19,14 @@ constexpr float kTracking = 0.02f;
 constexpr float kLineSpacing = 1.0f;
 const std::vector<std::u32string> kNoWords;
 
-void assignAscii(std::u32string& out, const std::string& ascii)
-{
+void assignAscii(std::u32string& out, const std::string& ascii) {
     out.clear();
-    for (char c : ascii)
-        out.push_back(static_cast<unsigned char>(c));
+    for (char c : ascii) out.push_back(static_cast<unsigned char>(c));
 }
 
 }  // namespace
 
-TextStyle labelTextStyle(const HudSettings& s)
-{
+TextStyle labelTextStyle(const HudSettings& s) {
     // Fully opaque text: only the plate fades with the target.
     TextStyle style;
     style.fill = {s.colors.labelText.r, s.colors.labelText.g, s.colors.labelText.b, 1.0f};
@@ -39,8 +36,7 @@ TextStyle labelTextStyle(const HudSettings& s)
     return style;
 }
 
-TextStyle statusTextStyle(const HudSettings& s)
-{
+TextStyle statusTextStyle(const HudSettings& s) {
     TextStyle style;
     style.fill = {s.colors.hud.r, s.colors.hud.g, s.colors.hud.b, 1.0f};
     style.fill2 = style.fill;
@@ -57,14 +53,12 @@ TextStyle statusTextStyle(const HudSettings& s)
     return style;
 }
 
-bool HudOverlay::recordMain(const HudSettings& settings, const HudFrame& frame, Draw2D& draw, TextAtlas* atlas)
-{
+bool HudOverlay::recordMain(const HudSettings& settings, const HudFrame& frame, Draw2D& draw, TextAtlas* atlas) {
     labelQuads_.clear();
     hudQuads_.clear();
     labelCount_ = 0;
     settings_ = settings;
-    if (!(settings_.opacity > 0.001f))
-        return false;
+    if (!(settings_.opacity > 0.001f)) return false;
 
     const HudSettings& s = settings_;
     const int W = frame.width;
@@ -77,46 +71,35 @@ bool HudOverlay::recordMain(const HudSettings& settings, const HudFrame& frame, 
     statusPx_ = statusTextSize(s);
 
     draw.begin(W, H);
-    if (s.grid)
-        drawGrid(draw, s, W, H);
-    if (s.links && nTargets >= 2)
-        drawLinks(draw, targets, nTargets, s, W, H, frame.time, linkScratch_);
+    if (s.grid) drawGrid(draw, s, W, H);
+    if (s.links && nTargets >= 2) drawLinks(draw, targets, nTargets, s, W, H, frame.time, linkScratch_);
     if (s.trails)
         drawTrails(draw, trailHistory_, targets, nTargets, s);
     else
         trailHistory_.clear();
     if ((s.points || s.pointLinks) && nPoints > 0) {
-        if (s.pointLinks)
-            drawPointLinks(draw, points, nPoints, s, W, H);
-        if (s.points)
-            drawPoints(draw, points, nPoints, s);
+        if (s.pointLinks) drawPointLinks(draw, points, nPoints, s, W, H);
+        if (s.points) drawPoints(draw, points, nPoints, s);
     }
-    if (s.boxes || s.labels)
-        recordTargets(frame, draw);
+    if (s.boxes || s.labels) recordTargets(frame, draw);
     if (s.crosshair && nTargets > 0)
         drawCrosshair(draw, targets[largestTarget(targets, nTargets)], s, W, H, frame.time);
-    if (s.scanLine)
-        drawScanLine(draw, s, W, H, frame.time, frame.bpm);
+    if (s.scanLine) drawScanLine(draw, s, W, H, frame.time, frame.bpm);
     layoutLabels(draw, atlas, static_cast<float>(frame.width));
     return true;
 }
 
-void HudOverlay::recordTargets(const HudFrame& frame, Draw2D& draw)
-{
+void HudOverlay::recordTargets(const HudFrame& frame, Draw2D& draw) {
     const HudSettings& s = settings_;
     const BeatClock clock{frame.beatPhase, beatCounter(frame.beatCount), frame.beatMoving};
     const std::size_t count = frame.targets ? frame.targetCount : 0;
     for (std::size_t i = 0; i < count; ++i) {
         const Target& t = frame.targets[i];
-        if (!(t.presence > 0.01f))
-            continue;
+        if (!(t.presence > 0.01f)) continue;
         const AnimatedBox box = animateBox(t, s, clock);
-        if (s.boxes)
-            drawTargetBox(draw, t, box, s, frame.time);
-        if (!s.labels)
-            continue;
-        if (labelCount_ == labels_.size())
-            labels_.emplace_back();
+        if (s.boxes) drawTargetBox(draw, t, box, s, frame.time);
+        if (!s.labels) continue;
+        if (labelCount_ == labels_.size()) labels_.emplace_back();
         LabelRecord& r = labels_[labelCount_++];
         formatLabel(t, s.labelMode, frame.time, s.labelWords ? *s.labelWords : kNoWords, r.text);
         placeLabel(r, box.x0, box.y0, box.stroke, labelPx_);
@@ -124,8 +107,7 @@ void HudOverlay::recordTargets(const HudFrame& frame, Draw2D& draw)
     }
 }
 
-void HudOverlay::layoutLabels(Draw2D& draw, TextAtlas* atlas, float frameWidth)
-{
+void HudOverlay::layoutLabels(Draw2D& draw, TextAtlas* atlas, float frameWidth) {
     const float g = labelPx_;
     for (std::size_t i = 0; i < labelCount_; ++i) {
         LabelRecord& r = labels_[i];
@@ -141,25 +123,21 @@ void HudOverlay::layoutLabels(Draw2D& draw, TextAtlas* atlas, float frameWidth)
         r.width = tw + 0.7f * g;
         keepPlateInside(r, frameWidth);
         // Left margin 0.35 g; the text centred vertically on the plate.
-        if (atlas)
-            offsetQuads(labelQuads_, first, r.x + 0.35f * g, r.y + (r.height - th) / 2.0f);
+        if (atlas) offsetQuads(labelQuads_, first, r.x + 0.35f * g, r.y + (r.height - th) / 2.0f);
         draw.fillRect(r.x, r.y, r.x + r.width, r.y + r.height, rgba(settings_.colors.labelBack, 0.92f * r.alpha));
     }
 }
 
-void HudOverlay::appendStatusLine(TextAtlas& atlas, const std::u32string& line, float x, float y,
-                                  bool rightAlign, float rightEdge)
-{
+void HudOverlay::appendStatusLine(TextAtlas& atlas, const std::u32string& line, float x, float y, bool rightAlign,
+                                  float rightEdge) {
     layoutText(atlas, atlas.boldFace, line, statusPx_, kTracking, kLineSpacing, layout_);
-    if (rightAlign)
-        x = rightEdge - layout_.width;
+    if (rightAlign) x = rightEdge - layout_.width;
     const std::size_t first = hudQuads_.size();
     hudQuads_.insert(hudQuads_.end(), layout_.quads.begin(), layout_.quads.end());
     offsetQuads(hudQuads_, first, x, y);
 }
 
-void HudOverlay::recordStatusText(const HudFrame& frame, TextAtlas* atlas)
-{
+void HudOverlay::recordStatusText(const HudFrame& frame, TextAtlas* atlas) {
     hudQuads_.clear();
     const float S = statusPx_;
     const float m = statusMargin(settings_);
@@ -168,8 +146,7 @@ void HudOverlay::recordStatusText(const HudFrame& frame, TextAtlas* atlas)
     const std::size_t nTargets = frame.targets ? frame.targetCount : 0;
     const std::size_t nPoints = frame.points ? frame.pointCount : 0;
     formatStatusLines(nTargets, nPoints, frame.bpm, frame.time, status_);
-    if (!atlas)
-        return;
+    if (!atlas) return;
     const float bottom = H - m - 1.3f * S;
     assignAscii(lineText_, status_.rec);
     appendStatusLine(*atlas, lineText_, m + 0.9f * S, m, false, 0.0f);
@@ -181,18 +158,15 @@ void HudOverlay::recordStatusText(const HudFrame& frame, TextAtlas* atlas)
     appendStatusLine(*atlas, lineText_, 0.0f, bottom, true, W - m);
 }
 
-void HudOverlay::recordFrameMarks(const HudFrame& frame, Draw2D& draw)
-{
+void HudOverlay::recordFrameMarks(const HudFrame& frame, Draw2D& draw) {
     drawFrameMarks(draw, settings_, frame.width, frame.height, frame.time);
 }
 
 const HudFrameRecord& HudOverlay::record(const HudSettings& settings, const HudFrame& frame, Draw2D& draw,
-                                         TextAtlas* atlas)
-{
+                                         TextAtlas* atlas) {
     HudFrameRecord& r = record_;
     r.stepCount = 0;
-    if (!recordMain(settings, frame, draw, atlas))
-        return r;
+    if (!recordMain(settings, frame, draw, atlas)) return r;
     const HudSettings& s = settings_;
     r.width = frame.width;
     r.height = frame.height;
@@ -200,14 +174,11 @@ const HudFrameRecord& HudOverlay::record(const HudSettings& settings, const HudF
     r.shapes = &draw;
     r.labels = HudTextRun{&labelQuads_, labelPx_, labelTextStyle(s)};
     r.add(HudLayer::Shapes, draw.endBatch());
-    if (!labelQuads_.empty())
-        r.add(HudLayer::LabelText);
-    if (!s.hudText)
-        return r;
+    if (!labelQuads_.empty()) r.add(HudLayer::LabelText);
+    if (!s.hudText) return r;
     recordStatusText(frame, atlas);
     r.status = HudTextRun{&hudQuads_, statusPx_, statusTextStyle(s)};
-    if (!hudQuads_.empty())
-        r.add(HudLayer::StatusText);
+    if (!hudQuads_.empty()) r.add(HudLayer::StatusText);
     recordFrameMarks(frame, draw);
     r.add(HudLayer::Shapes, draw.endBatch());
     return r;

@@ -6,8 +6,7 @@
 
 namespace {
 
-void add(LinkPath& p, float x, float y)
-{
+void add(LinkPath& p, float x, float y) {
     p.xy[2 * p.count] = x;
     p.xy[2 * p.count + 1] = y;
     ++p.count;
@@ -15,24 +14,20 @@ void add(LinkPath& p, float x, float y)
 
 }  // namespace
 
-int curveSegments(float length, float scale)
-{
+int curveSegments(float length, float scale) {
     const float n = std::trunc(length / (14.0f * scale));
     if (!(n >= 6.0f))  // also catches NaN
         return 6;
-    if (n > 32.0f)
-        return 32;
+    if (n > 32.0f) return 32;
     return static_cast<int>(n);
 }
 
-void buildLinkPath(float ax, float ay, float bx, float by, std::int32_t shape, float scale, LinkPath& path)
-{
+void buildLinkPath(float ax, float ay, float bx, float by, std::int32_t shape, float scale, LinkPath& path) {
     path.count = 0;
     const float dx = bx - ax;
     const float dy = by - ay;
     const float length = std::hypot(dx, dy);
-    if (!(length >= 2.0f))
-        return;
+    if (!(length >= 2.0f)) return;
     if (shape == ShapeHanging || shape == ShapeArc) {
         const float mx = 0.5f * (ax + bx);
         const float my = 0.5f * (ay + by);
@@ -55,13 +50,11 @@ void buildLinkPath(float ax, float ay, float bx, float by, std::int32_t shape, f
         return;
     }
     add(path, ax, ay);
-    if (shape == ShapeElbow)
-        add(path, bx, ay);
+    if (shape == ShapeElbow) add(path, bx, ay);
     add(path, bx, by);
 }
 
-void pointAlongPath(const LinkPath& path, float fraction, float& x, float& y)
-{
+void pointAlongPath(const LinkPath& path, float fraction, float& x, float& y) {
     x = path.count > 0 ? path.xy[0] : 0.0f;
     y = path.count > 0 ? path.xy[1] : 0.0f;
     float total = 0.0f;

@@ -21,8 +21,8 @@ std::uint32_t beatCounter(double beatCount);
 
 struct AnimatedBox {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    LookRgb color{};     // hudColor tinted toward the accent by the beat
-    float stroke = 0;    // s
+    LookRgb color{};   // hudColor tinted toward the accent by the beat
+    float stroke = 0;  // s
 };
 
 // Horizontal glitch jump of a target on this beat, 0 outside the first 18 % of the beat, while

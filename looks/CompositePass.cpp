@@ -43,7 +43,8 @@ void CompositePass::release() {
 }
 
 int CompositePass::variantIndex(const LookFrame& f) {
-    const bool lookShown = f.inputTexture != 0 && (f.background == kBackLook || f.background == kBackLookKeepAlpha) && f.amount != 0.0f;
+    const bool lookShown =
+        f.inputTexture != 0 && (f.background == kBackLook || f.background == kBackLookKeepAlpha) && f.amount != 0.0f;
     if (!lookShown || f.look == kLookOriginal) return kVariantCount - 1;  // the picture is the input or a fill
     if (f.look < 0 || f.look >= kColouringLooks) return -1;
     const int detect = f.detectMode >= 1 && f.detectMode <= kPixelRules ? f.detectMode : 0;

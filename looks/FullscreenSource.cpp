@@ -25,6 +25,4 @@ std::string fullscreenFragmentSource(const char* body) {
     return source;
 }
 
-const char* fullscreenVertexSource() {
-    return embeddedShaders::text("fullscreen.vert.glsl");
-}
+const char* fullscreenVertexSource() { return embeddedShaders::text("fullscreen.vert.glsl"); }

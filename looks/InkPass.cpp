@@ -28,9 +28,7 @@ void InkPass::dropTargets() {
     }
 }
 
-int InkPass::targetSize(int outputSize) {
-    return outputSize <= 33 ? 16 : outputSize / 2;
-}
+int InkPass::targetSize(int outputSize) { return outputSize <= 33 ? 16 : outputSize / 2; }
 
 float InkPass::decayFactor(float inkLength, float dt) {
     const float halfLife = 12.0f * inkLength * inkLength + 0.3f;

@@ -14,8 +14,8 @@ struct LookFrame {
     float hue = paramSpec(ParamId::ColorHue).def[0];
     float cloudDensity = paramSpec(ParamId::CloudDensity).def[0];
     float inkLength = paramSpec(ParamId::InkLength).def[0];
-    float scale = 1.0f;  // max(output height / 1080, 0.5)
-    float flash = 0.0f;  // beat flash, 0 when "Flash On Beat" is off or the beat stands still
+    float scale = 1.0f;                  // max(output height / 1080, 0.5)
+    float flash = 0.0f;                  // beat flash, 0 when "Flash On Beat" is off or the beat stands still
     float main[3] = {0.1f, 0.1f, 0.1f};  // "Main Color" under "Custom", else the look's point colour
 
     // The host's frame.

@@ -9,12 +9,12 @@ struct LookRgb {
 };
 
 struct LookPreset {
-    LookRgb hudColor;           // boxes, HUD text, scan line, grid, frame corner marks
-    LookRgb linkColor;          // target links
-    LookRgb pointColor;         // feature points and point links; also the composite's main colour
-    LookRgb labelBackColor;     // label plate fill
-    LookRgb labelTextColor;     // text on label plates
-    LookRgb accentColor;        // beat tint, trails, crosshair, data pulses
+    LookRgb hudColor;        // boxes, HUD text, scan line, grid, frame corner marks
+    LookRgb linkColor;       // target links
+    LookRgb pointColor;      // feature points and point links; also the composite's main colour
+    LookRgb labelBackColor;  // label plate fill
+    LookRgb labelTextColor;  // text on label plates
+    LookRgb accentColor;     // beat tint, trails, crosshair, data pulses
     // Whether each HUD element shows while its toggle is "Auto".
     bool autoBoxes;
     bool autoLabels;
@@ -26,10 +26,10 @@ struct LookPreset {
     bool autoCrosshair;
     bool autoHudText;
     bool autoTrails;
-    int boxStyle;    // 0 Thin, 1 Corners, 2 Brackets, 3 Dashed, 4 Double, 5 Filled
-    int linkShape;   // 0 Hanging, 1 Arc, 2 Straight, 3 Elbow
-    float linkAlpha; // multiplied with "Link Opacity"
-    bool glow;       // halos under HUD elements and glow on HUD text
+    int boxStyle;     // 0 Thin, 1 Corners, 2 Brackets, 3 Dashed, 4 Double, 5 Filled
+    int linkShape;    // 0 Hanging, 1 Arc, 2 Straight, 3 Elbow
+    float linkAlpha;  // multiplied with "Link Opacity"
+    bool glow;        // halos under HUD elements and glow on HUD text
 };
 
 // The rows in "Look" order; the composite shader branches on the same codes (lookGlsl()).

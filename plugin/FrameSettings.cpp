@@ -25,8 +25,10 @@ public:
     template <P id>
     int integer() const {
         constexpr const ParamSpec& spec = paramSpec(id);
-        if constexpr (spec.read == R::Count) return readCount(spec, raw(id));
-        else if constexpr (spec.read == R::LookRow) return readLookRow(raw(id), spec.options.count);
+        if constexpr (spec.read == R::Count)
+            return readCount(spec, raw(id));
+        else if constexpr (spec.read == R::LookRow)
+            return readLookRow(raw(id), spec.options.count);
         else {
             static_assert(spec.read == R::Rounded, "a whole number");
             return roundParamInt(raw(id));

@@ -7,8 +7,8 @@ const char kSentrylumeDescription[] =
     "Tracking HUD: boxes, IDs, network links, thermal, night vision, point cloud, ink trails";
 
 const fx::PluginDescriptor kSentrylumeDescriptor = {
-    "OVSL", "ORVEX Sentrylume", "ORVEX Sentrylume", "orvex-sentrylume", "1.0.0", fx::kPluginKindEffect,
-    kSentrylumeDescription};
+    "OVSL",  "ORVEX Sentrylume",    "ORVEX Sentrylume",    "orvex-sentrylume",
+    "1.0.0", fx::kPluginKindEffect, kSentrylumeDescription};
 
 FFResult createSentrylume(CFFGLPlugin** instance) {
     if (!instance) return FF_FAIL;

@@ -30,4 +30,3 @@ std::u32string composeMarks(const std::u32string& text) {
     }
     return out;
 }
-

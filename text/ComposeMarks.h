@@ -6,4 +6,3 @@
 // A mark (U+0300..U+036F) joins only the code point directly before it, step by step, so
 // A + U+0302 + U+0301 becomes U+1EA4. Pairs the table lacks stay separate code points.
 std::u32string composeMarks(const std::u32string& text);
-

@@ -16,4 +16,3 @@ extern const std::size_t kComposeTableSize;
 
 // The composed code point of (base, mark), or 0 when the table has no such pair.
 std::uint32_t lookupComposition(std::uint32_t base, std::uint32_t mark);
-

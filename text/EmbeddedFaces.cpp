@@ -11,4 +11,3 @@ std::vector<FontFace> loadEmbeddedFaces() {
     }
     return faces;
 }
-

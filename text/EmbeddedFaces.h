@@ -17,4 +17,3 @@ inline constexpr EmbeddedFace kEmbeddedFaces[] = {
 
 // Parses every embedded face in order. A face that fails is logged and kept, unloaded.
 std::vector<FontFace> loadEmbeddedFaces();
-

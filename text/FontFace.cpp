@@ -89,14 +89,23 @@ std::vector<OutlineSegment> FontFace::outline(int glyph) const {
     segments.reserve(std::size_t(n > 0 ? n : 0));
     for (int i = 0; i < n; ++i) {
         const stbtt_vertex& v = vertices[i];
-        OutlineSegment s{OutlineSegment::Line, float(v.x), float(v.y), float(v.cx), float(v.cy),
-                         float(v.cx1), float(v.cy1)};
+        OutlineSegment s{OutlineSegment::Line, float(v.x),   float(v.y),  float(v.cx),
+                         float(v.cy),          float(v.cx1), float(v.cy1)};
         switch (v.type) {
-        case STBTT_vmove: s.kind = OutlineSegment::Move; break;
-        case STBTT_vline: s.kind = OutlineSegment::Line; break;
-        case STBTT_vcurve: s.kind = OutlineSegment::Quadratic; break;
-        case STBTT_vcubic: s.kind = OutlineSegment::Cubic; break;
-        default: continue;
+            case STBTT_vmove:
+                s.kind = OutlineSegment::Move;
+                break;
+            case STBTT_vline:
+                s.kind = OutlineSegment::Line;
+                break;
+            case STBTT_vcurve:
+                s.kind = OutlineSegment::Quadratic;
+                break;
+            case STBTT_vcubic:
+                s.kind = OutlineSegment::Cubic;
+                break;
+            default:
+                continue;
         }
         segments.push_back(s);
     }
@@ -111,4 +120,3 @@ int FontFace::kerningUnits(int leftGlyph, int rightGlyph) const {
     if (font_.gpos > 0) return gposKerning_.pairUnits(std::uint16_t(leftGlyph), std::uint16_t(rightGlyph));
     return stbtt_GetGlyphKernAdvance(&font_, leftGlyph, rightGlyph);
 }
-

@@ -40,7 +40,7 @@ public:
     int glyphIndex(std::uint32_t codePoint) const;  // 0 when the face lacks the character
     int advanceUnits(int glyph) const;
     bool glyphBox(int glyph, int& x0, int& y0, int& x1, int& y1) const;  // font units, y up
-    bool glyphIsEmpty(int glyph) const;  // no data or no contours: nothing to draw
+    bool glyphIsEmpty(int glyph) const;                                  // no data or no contours: nothing to draw
     std::vector<OutlineSegment> outline(int glyph) const;
     // GPOS 'kern' pairs summed over the feature's lookups when the face has a GPOS table, else
     // the kern table's pairs, else 0.
@@ -58,4 +58,3 @@ private:
     GposKerning gposKerning_;
     bool loaded_ = false;
 };
-

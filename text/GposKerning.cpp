@@ -63,9 +63,12 @@ bool findRange(const Reader& r, std::size_t records, std::uint16_t count, std::u
         r.u16(range, start);
         r.u16(range + 2, end);
         r.u16(range + 4, value);
-        if (glyph < start) hi = mid - 1;
-        else if (glyph > end) lo = mid + 1;
-        else return true;
+        if (glyph < start)
+            hi = mid - 1;
+        else if (glyph > end)
+            lo = mid + 1;
+        else
+            return true;
     }
     return false;
 }
@@ -82,13 +85,16 @@ long coverageIndex(const Reader& r, std::size_t table, std::uint16_t glyph) {
             std::uint16_t g = 0;
             r.u16(table + 4 + std::size_t(mid) * 2, g);
             if (g == glyph) return mid;
-            if (g < glyph) lo = mid + 1;
-            else hi = mid - 1;
+            if (g < glyph)
+                lo = mid + 1;
+            else
+                hi = mid - 1;
         }
         return -1;
     }
     std::uint16_t start = 0, startIndex = 0;
-    if (format == 2 && findRange(r, table + 4, count, glyph, start, startIndex)) return long(startIndex) + (glyph - start);
+    if (format == 2 && findRange(r, table + 4, count, glyph, start, startIndex))
+        return long(startIndex) + (glyph - start);
     return -1;
 }
 
@@ -208,8 +214,10 @@ bool GposKerning::subtableValue(std::size_t st, std::uint16_t left, std::uint16_
             std::uint16_t second = 0;
             r.u16(record, second);
             if (second == right) return xAdvance(r, record + 2, format1, units);
-            if (second < right) lo = mid + 1;
-            else hi = mid - 1;
+            if (second < right)
+                lo = mid + 1;
+            else
+                hi = mid - 1;
         }
         return false;
     }
@@ -226,4 +234,3 @@ bool GposKerning::subtableValue(std::size_t st, std::uint16_t left, std::uint16_
     }
     return false;
 }
-

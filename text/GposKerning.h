@@ -25,4 +25,3 @@ private:
     std::size_t size_ = 0;
     std::vector<std::vector<std::size_t>> lookups_;  // absolute subtable offsets, per lookup
 };
-

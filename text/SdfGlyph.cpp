@@ -290,4 +290,3 @@ GlyphBitmap renderSdfGlyph(const FontFace& face, int glyph) {
     renderer.render(face, glyph, bitmap);
     return bitmap;
 }
-

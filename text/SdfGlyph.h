@@ -21,9 +21,9 @@ constexpr int kSdfMaxFineSize = 1999;
 // frame keeps 22 or 23 fine pixels on every side and starts and ends on even fine pixels, so
 // it splits into whole atlas pixels.
 struct SdfFrame {
-    int x0 = 0, y0 = 0;          // frame corner in fine pixels relative to the pen
-    int width = 0, height = 0;   // frame size in fine pixels, both even
-    int boxX = 0, boxY = 0;      // glyph box inside the frame
+    int x0 = 0, y0 = 0;         // frame corner in fine pixels relative to the pen
+    int width = 0, height = 0;  // frame size in fine pixels, both even
+    int boxX = 0, boxY = 0;     // glyph box inside the frame
     int boxWidth = 0, boxHeight = 0;
 };
 // False when the box is not 1..1999 fine pixels wide and tall (nothing to draw, or a glyph
@@ -70,10 +70,9 @@ private:
     std::vector<float> rowOuter_[2];      // distances of two fine rows, whole frame width
     std::vector<float> rowInner_[2];
     Envelope envelope_;
-    float outerSeed_[256];                // squared-distance seeds per coverage byte
+    float outerSeed_[256];  // squared-distance seeds per coverage byte
     float innerSeed_[256];
 };
 
 // Convenience for one-off use (tests, tools): a fresh renderer per call.
 GlyphBitmap renderSdfGlyph(const FontFace& face, int glyph);
-

@@ -253,8 +253,8 @@ void TextAtlas::update() {
                 std::copy_n(&bitmap.pixels[std::size_t(y) * bitmap.width], bitmap.width,
                             &cpuPixels_[std::size_t(cursorY_ + y) * size_ + cursorX_]);
         } else {
-            glTexSubImage2D(GL_TEXTURE_2D, 0, cursorX_, cursorY_, bitmap.width, bitmap.height, GL_RED,
-                            GL_UNSIGNED_BYTE, bitmap.pixels.data());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, cursorX_, cursorY_, bitmap.width, bitmap.height, GL_RED, GL_UNSIGNED_BYTE,
+                            bitmap.pixels.data());
         }
         uploaded = true;
         const float inv = 1.0f / float(size_);
@@ -280,8 +280,7 @@ void TextAtlas::update() {
 float TextAtlas::kerning(const GlyphInfo& left, const GlyphInfo& right) const {
     if (left.face != right.face || left.glyph == 0 || right.glyph == 0) return 0.0f;
     const FontFace* f = face(left.face);
-    if (!f || !f->loaded() || left.glyph < 0 || right.glyph < 0 || left.glyph >= (1 << 24) ||
-        right.glyph >= (1 << 24))
+    if (!f || !f->loaded() || left.glyph < 0 || right.glyph < 0 || left.glyph >= (1 << 24) || right.glyph >= (1 << 24))
         return 0.0f;
     const std::uint64_t key = (std::uint64_t(std::uint32_t(left.face) & 0xFFFF) << 48) |
                               (std::uint64_t(left.glyph) << 24) | std::uint64_t(right.glyph);

@@ -123,4 +123,3 @@ private:
     int cursorY_ = 1;
     int rowHeight_ = 0;
 };
-

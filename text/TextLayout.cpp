@@ -67,4 +67,3 @@ void offsetQuads(std::vector<GlyphQuad>& quads, std::size_t first, float dx, flo
         q.baseline += dy;
     }
 }
-

@@ -28,11 +28,10 @@ struct TextLayout {
 // every glyph, lineSpacing a factor on the face's line height. Glyphs not ready yet, white
 // space and missing characters give no quad but keep their advance, so width and height are
 // final from the first frame. An invalid face or a size of 0 or less gives nothing, 0 x 0.
-void layoutText(TextAtlas& atlas, int face, const std::u32string& text, float size, float tracking,
-                float lineSpacing, TextLayout& out);
+void layoutText(TextAtlas& atlas, int face, const std::u32string& text, float size, float tracking, float lineSpacing,
+                TextLayout& out);
 TextLayout layoutText(TextAtlas& atlas, int face, const std::u32string& text, float size, float tracking,
                       float lineSpacing);
 
 // Adds (dx, dy) to every quad's rectangle and baseline: how a caller places a laid-out string.
 void offsetQuads(std::vector<GlyphQuad>& quads, std::size_t first, float dx, float dy);
-

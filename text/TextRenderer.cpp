@@ -85,4 +85,3 @@ void drawText(TextRenderer& renderer, const TextAtlas& atlas, const std::vector<
     setPremultipliedBlend(true);
     glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(quads.size()));
 }
-

@@ -18,8 +18,8 @@ public:
     bool ready() const { return program_.program() != 0; }
 
 private:
-    friend void drawText(TextRenderer&, const TextAtlas&, const std::vector<GlyphQuad>&, float, const TextStyle&,
-                         int, int, float);
+    friend void drawText(TextRenderer&, const TextAtlas&, const std::vector<GlyphQuad>&, float, const TextStyle&, int,
+                         int, float);
     ShaderProgram program_;
     VertexStream stream_;
     std::vector<float> staging_;  // grows to the largest draw, reused
@@ -32,4 +32,3 @@ private:
 // Nothing happens for an empty list, an unbuilt program or an atlas without texture.
 void drawText(TextRenderer& renderer, const TextAtlas& atlas, const std::vector<GlyphQuad>& quads, float emPx,
               const TextStyle& style, int frameWidth, int frameHeight, float opacity);
-

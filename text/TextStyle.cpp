@@ -61,4 +61,3 @@ TextShaderValues resolveTextStyle(const TextStyle& style, float emPx, float opac
         v.expand = 1.0f + extrusion;
     return v;
 }
-

@@ -8,20 +8,20 @@ struct TextRgba {
 };
 
 struct TextStyle {
-    TextRgba fill{1, 1, 1, 1};     // colour at gradient position 0
-    TextRgba fill2{1, 1, 1, 1};    // colour at gradient position 1
+    TextRgba fill{1, 1, 1, 1};   // colour at gradient position 0
+    TextRgba fill2{1, 1, 1, 1};  // colour at gradient position 1
     TextRgba outlineColor;
-    float outlineWidth = 0.0f;     // em beyond the edge, 0..0.14375
+    float outlineWidth = 0.0f;  // em beyond the edge, 0..0.14375
     TextRgba glowColor;
-    float glowWidth = 0.0f;        // em, 0..0.14375
+    float glowWidth = 0.0f;  // em, 0..0.14375
     TextRgba shadowColor;
     float shadowOffset[2] = {0, 0};  // pixels, x right, y down
     float shadowSoft = 0.0f;         // 0..1
     TextRgba extrudeColor;
     float extrudeOffset[2] = {0, 0};  // pixels
     int extrudeSteps = 0;
-    float soft = 0.0f;     // edge softness of fill and outline, 0..1
-    float weight = 0.0f;   // em, -0.04 (thinner) .. 0.06 (bolder)
+    float soft = 0.0f;           // edge softness of fill and outline, 0..1
+    float weight = 0.0f;         // em, -0.04 (thinner) .. 0.06 (bolder)
     float gradient[2] = {0, 0};  // y where the fill is fill, then fill2
     int gradientMode = 0;        // a TextGradientMode
 };
@@ -51,4 +51,3 @@ struct TextShaderValues {
 };
 
 TextShaderValues resolveTextStyle(const TextStyle& style, float emPx, float opacity);
-

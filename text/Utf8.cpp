@@ -33,8 +33,7 @@ std::u32string decodeUtf8(const char* bytes, std::size_t length) {
             }
         } else if (b >= 0xE0 && b <= 0xEF) {
             if (left >= 3 && isContinuation(p[i + 1]) && isContinuation(p[i + 2])) {
-                const char32_t v =
-                    (char32_t(b & 0x0F) << 12) | (char32_t(p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
+                const char32_t v = (char32_t(b & 0x0F) << 12) | (char32_t(p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
                 const bool surrogate = v >= 0xD800 && v <= 0xDFFF;
                 out.push_back(v < 0x800 || surrogate ? kReplacement : v);
                 i += 3;
@@ -43,8 +42,7 @@ std::u32string decodeUtf8(const char* bytes, std::size_t length) {
                 i += 1;
             }
         } else if (b >= 0xF0 && b <= 0xF7) {
-            if (left >= 4 && isContinuation(p[i + 1]) && isContinuation(p[i + 2]) &&
-                isContinuation(p[i + 3])) {
+            if (left >= 4 && isContinuation(p[i + 1]) && isContinuation(p[i + 2]) && isContinuation(p[i + 3])) {
                 const char32_t v = (char32_t(b & 0x07) << 18) | (char32_t(p[i + 1] & 0x3F) << 12) |
                                    (char32_t(p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F);
                 out.push_back(v < 0x10000 || v > 0x10FFFF ? kReplacement : v);
@@ -63,4 +61,3 @@ std::u32string decodeUtf8(const char* bytes, std::size_t length) {
 }
 
 std::u32string decodeUtf8(const std::string& bytes) { return decodeUtf8(bytes.data(), bytes.size()); }
-

@@ -9,4 +9,3 @@
 // or above U+10FFFF. A zero byte decodes as U+0000.
 std::u32string decodeUtf8(const char* bytes, std::size_t length);
 std::u32string decodeUtf8(const std::string& bytes);
-

@@ -127,7 +127,8 @@ void BlobExtractor::splitOrEmit(int component, float separate) {
     const int slices = static_cast<int>(sliceHi_.size());
     sliceOfColumn_.resize(static_cast<std::size_t>(bw));
     for (int j = 0, lo = 0; j < slices; ++j) {
-        for (int col = lo; col <= sliceHi_[static_cast<std::size_t>(j)]; ++col) sliceOfColumn_[static_cast<std::size_t>(col)] = j;
+        for (int col = lo; col <= sliceHi_[static_cast<std::size_t>(j)]; ++col)
+            sliceOfColumn_[static_cast<std::size_t>(col)] = j;
         lo = sliceHi_[static_cast<std::size_t>(j)] + 1;
     }
     sliceStats_.assign(static_cast<std::size_t>(slices), ComponentStats{});

@@ -52,7 +52,8 @@ inline int countSet(const std::uint8_t* cells, int count) {
     int set = 0;
     int i = 0;
     // One bit per byte, then a multiply adds the eight bits into the top byte.
-    for (; i + 8 <= count; i += 8) set += static_cast<int>(((load8(cells + i) >> 7) & 0x0101010101010101ull) * 0x0101010101010101ull >> 56);
+    for (; i + 8 <= count; i += 8)
+        set += static_cast<int>(((load8(cells + i) >> 7) & 0x0101010101010101ull) * 0x0101010101010101ull >> 56);
     for (; i < count; ++i) set += cells[i] >> 7;
     return set;
 }

@@ -70,8 +70,8 @@ RuleChoice chooseRule(int detectMode, float threshold, const CellStatistics& sta
     return choice;
 }
 
-void DetectionMask::build(const std::uint8_t* cellData, const std::uint8_t* background, int gw, int gh,
-                          int detectMode, float threshold) {
+void DetectionMask::build(const std::uint8_t* cellData, const std::uint8_t* background, int gw, int gh, int detectMode,
+                          float threshold) {
     if (!cellData || !background || gw <= 0 || gh <= 0) return;
     const int n = gw * gh;
     // The statistics only serve the "Auto" choice.
@@ -100,56 +100,58 @@ void DetectionMask::markCells(const std::uint8_t* cells, const std::uint8_t* bg,
         for (int v = 0; v < 256; ++v) table[v] = test(v) ? 255 : 0;
     };
     switch (rule) {
-    case kDetectMotion: {
-        const float level = detection::kMotion.at(d);
-        build([level](int diff) {
-            return std::min(detection::kMotionGain * static_cast<float>(diff) / 255.0f, 1.0f) > level;
-        });
-        for (int i = 0; i < n; ++i) out[i] = table[std::abs(static_cast<int>(cells[i * 4]) - static_cast<int>(bg[i]))];
-        break;
-    }
-    case kDetectBright:
-        build([brightLevel](int L) { return static_cast<float>(L) / 255.0f > brightLevel; });
-        for (int i = 0; i < n; ++i) out[i] = table[cells[i * 4]];
-        break;
-    case kDetectDark: {
-        std::uint8_t opaque[256];
-        for (int a = 0; a < 256; ++a) opaque[a] = static_cast<float>(a) / 255.0f > detection::kOpaqueAlpha ? 255 : 0;
-        const float level = detection::kDark.at(d);
-        build([level](int L) { return static_cast<float>(L) / 255.0f < level; });
-        for (int i = 0; i < n; ++i) out[i] = opaque[cells[i * 4 + 1]] & table[cells[i * 4]];
-        break;
-    }
-    case kDetectAlpha: {
-        const float level = detection::kAlpha.at(d);
-        build([level](int A) { return static_cast<float>(A) / 255.0f > level; });
-        for (int i = 0; i < n; ++i) out[i] = table[cells[i * 4 + 1]];
-        break;
-    }
-    case kDetectColor: {
-        const float level = detection::kColor.at(d);
-        build([level](int C) { return static_cast<float>(C) / 255.0f > level; });
-        for (int i = 0; i < n; ++i) out[i] = table[cells[i * 4 + 3]];
-        break;
-    }
-    case kDetectEdges: {
-        const float level = detection::kEdges.at(d);
-        auto l = [cells](int i) { return static_cast<float>(cells[i * 4]) / 255.0f; };
-        for (int r = 0; r < gh; ++r) {
-            const int up = std::max(r - 1, 0) * gw;
-            const int down = std::min(r + 1, gh - 1) * gw;
-            const int row = r * gw;
-            for (int c = 0; c < gw; ++c) {
-                const float gx = l(row + std::min(c + 1, gw - 1)) - l(row + std::max(c - 1, 0));
-                const float gy = l(down + c) - l(up + c);
-                out[row + c] = std::sqrt(gx * gx + gy * gy) > level ? 255 : 0;
-            }
+        case kDetectMotion: {
+            const float level = detection::kMotion.at(d);
+            build([level](int diff) {
+                return std::min(detection::kMotionGain * static_cast<float>(diff) / 255.0f, 1.0f) > level;
+            });
+            for (int i = 0; i < n; ++i)
+                out[i] = table[std::abs(static_cast<int>(cells[i * 4]) - static_cast<int>(bg[i]))];
+            break;
         }
-        break;
-    }
-    default:
-        std::fill(out, out + n, std::uint8_t{0});
-        break;
+        case kDetectBright:
+            build([brightLevel](int L) { return static_cast<float>(L) / 255.0f > brightLevel; });
+            for (int i = 0; i < n; ++i) out[i] = table[cells[i * 4]];
+            break;
+        case kDetectDark: {
+            std::uint8_t opaque[256];
+            for (int a = 0; a < 256; ++a)
+                opaque[a] = static_cast<float>(a) / 255.0f > detection::kOpaqueAlpha ? 255 : 0;
+            const float level = detection::kDark.at(d);
+            build([level](int L) { return static_cast<float>(L) / 255.0f < level; });
+            for (int i = 0; i < n; ++i) out[i] = opaque[cells[i * 4 + 1]] & table[cells[i * 4]];
+            break;
+        }
+        case kDetectAlpha: {
+            const float level = detection::kAlpha.at(d);
+            build([level](int A) { return static_cast<float>(A) / 255.0f > level; });
+            for (int i = 0; i < n; ++i) out[i] = table[cells[i * 4 + 1]];
+            break;
+        }
+        case kDetectColor: {
+            const float level = detection::kColor.at(d);
+            build([level](int C) { return static_cast<float>(C) / 255.0f > level; });
+            for (int i = 0; i < n; ++i) out[i] = table[cells[i * 4 + 3]];
+            break;
+        }
+        case kDetectEdges: {
+            const float level = detection::kEdges.at(d);
+            auto l = [cells](int i) { return static_cast<float>(cells[i * 4]) / 255.0f; };
+            for (int r = 0; r < gh; ++r) {
+                const int up = std::max(r - 1, 0) * gw;
+                const int down = std::min(r + 1, gh - 1) * gw;
+                const int row = r * gw;
+                for (int c = 0; c < gw; ++c) {
+                    const float gx = l(row + std::min(c + 1, gw - 1)) - l(row + std::max(c - 1, 0));
+                    const float gy = l(down + c) - l(up + c);
+                    out[row + c] = std::sqrt(gx * gx + gy * gy) > level ? 255 : 0;
+                }
+            }
+            break;
+        }
+        default:
+            std::fill(out, out + n, std::uint8_t{0});
+            break;
     }
 }
 

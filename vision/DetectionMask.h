@@ -37,8 +37,8 @@ public:
     float activeThreshold() const { return activeThreshold_; }
 
 private:
-    void markCells(const std::uint8_t* cellData, const std::uint8_t* background, int gw, int gh, int rule,
-                   float d, float brightLevel);
+    void markCells(const std::uint8_t* cellData, const std::uint8_t* background, int gw, int gh, int rule, float d,
+                   float brightLevel);
     void dilate(int gw, int gh);
 
     std::vector<std::uint8_t> mask_;

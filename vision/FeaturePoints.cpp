@@ -138,8 +138,10 @@ void FeaturePoints::collectCandidates(const PointFrame& f, float maxScore, float
     const int binsY = binsYf > 1.0f ? static_cast<int>(binsYf) : 1;
     binOfColumn_.resize(static_cast<std::size_t>(gw));
     binOfRow_.resize(static_cast<std::size_t>(gh));
-    for (int c = 0; c < gw; ++c) binOfColumn_[static_cast<std::size_t>(c)] = std::min(static_cast<int>(std::floor(c / s)), binsX - 1);
-    for (int r = 0; r < gh; ++r) binOfRow_[static_cast<std::size_t>(r)] = std::min(static_cast<int>(std::floor(r / s)), binsY - 1);
+    for (int c = 0; c < gw; ++c)
+        binOfColumn_[static_cast<std::size_t>(c)] = std::min(static_cast<int>(std::floor(c / s)), binsX - 1);
+    for (int r = 0; r < gh; ++r)
+        binOfRow_[static_cast<std::size_t>(r)] = std::min(static_cast<int>(std::floor(r / s)), binsY - 1);
 
     // Walking all candidates by descending value and taking a bin's first visitor is the same as
     // taking each bin's best candidate and ranking those: do the latter, it needs no full sort.
@@ -169,7 +171,9 @@ void FeaturePoints::collectCandidates(const PointFrame& f, float maxScore, float
     for (std::size_t b = 0; b < binCount; ++b) {
         if (binCell_[b] >= 0) ranked_.push_back({binValue_[b], binCell_[b]});
     }
-    auto better = [](const Ranked& a, const Ranked& b) { return a.value > b.value || (a.value == b.value && a.cell < b.cell); };
+    auto better = [](const Ranked& a, const Ranked& b) {
+        return a.value > b.value || (a.value == b.value && a.cell < b.cell);
+    };
     const std::size_t keep = std::min(ranked_.size(), static_cast<std::size_t>(std::max(8, 2 * wanted)));
     if (keep < ranked_.size()) {
         std::nth_element(ranked_.begin(), ranked_.begin() + static_cast<std::ptrdiff_t>(keep), ranked_.end(), better);
@@ -233,7 +237,8 @@ void FeaturePoints::buildBuckets() {
     bucketItems_.resize(candidates_.size());
     order_.assign(bucketBegin_.begin(), bucketBegin_.end() - 1);  // fill cursors
     for (std::size_t i = 0; i < candidates_.size(); ++i) {
-        bucketItems_[static_cast<std::size_t>(order_[static_cast<std::size_t>(bucketOf_[i])]++)] = static_cast<std::int32_t>(i);
+        bucketItems_[static_cast<std::size_t>(order_[static_cast<std::size_t>(bucketOf_[i])]++)] =
+            static_cast<std::int32_t>(i);
     }
 }
 
@@ -244,7 +249,8 @@ int FeaturePoints::nearestCandidate(float x, float y) const {
     const float fx1 = std::floor((x + r - bucketOriginX_) / bucketSize_);
     const float fy0 = std::floor((y - r - bucketOriginY_) / bucketSize_);
     const float fy1 = std::floor((y + r - bucketOriginY_) / bucketSize_);
-    if (fx1 < 0.0f || fy1 < 0.0f || fx0 > static_cast<float>(bucketsX_ - 1) || fy0 > static_cast<float>(bucketsY_ - 1)) {
+    if (fx1 < 0.0f || fy1 < 0.0f || fx0 > static_cast<float>(bucketsX_ - 1) ||
+        fy0 > static_cast<float>(bucketsY_ - 1)) {
         return -1;
     }
     const int bx0 = clampToInt(fx0, 0, bucketsX_ - 1), bx1 = clampToInt(fx1, 0, bucketsX_ - 1);
@@ -327,7 +333,8 @@ void FeaturePoints::update(std::vector<TrackPoint>& points, const PointFrame& f,
 
     // Simulated frames leave slot ids 1..M behind; a birth must not repeat one of them.
     for (const TrackPoint& p : points) {
-        if (p.id > 0 && static_cast<std::uint32_t>(p.id) >= nextPointId_) nextPointId_ = static_cast<std::uint32_t>(p.id) + 1u;
+        if (p.id > 0 && static_cast<std::uint32_t>(p.id) >= nextPointId_)
+            nextPointId_ = static_cast<std::uint32_t>(p.id) + 1u;
     }
     for (const PointCandidate& c : candidates_) {
         if (points.size() >= static_cast<std::size_t>(wanted)) break;

@@ -16,7 +16,7 @@ struct PointFrame {
     float maskCoverage = 0.0f;
     int gridWidth = 0;
     int gridHeight = 0;
-    int frameWidth = 0;   // pixels
+    int frameWidth = 0;  // pixels
     int frameHeight = 0;
 };
 
@@ -54,9 +54,9 @@ private:
     std::uint32_t nextPointId_ = 1;
 
     std::vector<float> scores_;
-    std::vector<float> lumaRows_;  // three ring slots of L rows
-    std::vector<float> gradient_;  // one row of gx², gy², gx·gy (L byte units)
-    std::vector<float> rowSums_;   // three ring slots of their horizontal 3-sums
+    std::vector<float> lumaRows_;            // three ring slots of L rows
+    std::vector<float> gradient_;            // one row of gx², gy², gx·gy (L byte units)
+    std::vector<float> rowSums_;             // three ring slots of their horizontal 3-sums
     std::vector<std::int32_t> scoredCells_;  // cells with a positive score, in scan order
     std::vector<float> cellJitter_;
     std::vector<int> binOfColumn_, binOfRow_;

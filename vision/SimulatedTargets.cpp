@@ -18,7 +18,8 @@ float hashAt(std::uint32_t a, std::uint32_t b, std::uint32_t i) { return hash01(
 }  // namespace
 
 void SimulatedTargets::simulate(std::vector<Target>& targets, std::vector<TrackPoint>& points,
-                                const VisionSettings& settings, double time, float dt, int frameWidth, int frameHeight) {
+                                const VisionSettings& settings, double time, float dt, int frameWidth,
+                                int frameHeight) {
     const float W = static_cast<float>(std::max(frameWidth, 0));
     const float H = static_cast<float>(std::max(frameHeight, 0));
     const float T = static_cast<float>(time);

@@ -136,7 +136,8 @@ void TargetTracker::track(std::vector<Target>& targets, const std::vector<Detect
     const std::size_t limit = static_cast<std::size_t>(std::clamp(settings.maxTargets, kMaxTargetsMin, kMaxTargets));
     // Simulated frames leave slot ids 1..N in the list; a birth must not repeat one of them.
     for (const Target& tg : targets) {
-        if (tg.id > 0 && static_cast<std::uint32_t>(tg.id) >= nextTargetId_) nextTargetId_ = static_cast<std::uint32_t>(tg.id) + 1u;
+        if (tg.id > 0 && static_cast<std::uint32_t>(tg.id) >= nextTargetId_)
+            nextTargetId_ = static_cast<std::uint32_t>(tg.id) + 1u;
     }
     for (std::size_t di = 0; di < detectionCount; ++di) {
         if (detectionTaken_[di]) continue;

@@ -15,8 +15,8 @@ public:
     static constexpr int kMaxTargets = kMaxTargetsMax;
 
     // One step. targets is updated in place and left sorted by id; frame size in pixels.
-    void track(std::vector<Target>& targets, const std::vector<Detection>& detections,
-               const VisionSettings& settings, float dt, int frameWidth, int frameHeight);
+    void track(std::vector<Target>& targets, const std::vector<Detection>& detections, const VisionSettings& settings,
+               float dt, int frameWidth, int frameHeight);
 
     // Next id to hand out; never reused while the tracker lives.
     std::uint32_t nextTargetId() const { return nextTargetId_; }

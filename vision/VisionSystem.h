@@ -37,11 +37,11 @@ public:
                 const VisionSettings& settings);
 
     // Results, valid after update().
-    const std::vector<Target>& targets() const { return targets_; }   // sorted by id
-    const std::vector<TrackPoint>& points() const { return points_; } // sorted by id
-    int activeMode() const { return activeMode_; }                    // rule 1..6, 7 when simulated
+    const std::vector<Target>& targets() const { return targets_; }    // sorted by id
+    const std::vector<TrackPoint>& points() const { return points_; }  // sorted by id
+    int activeMode() const { return activeMode_; }                     // rule 1..6, 7 when simulated
     float activeThreshold() const { return chain_.mask().activeThreshold(); }
-    int gridWidth() const { return analysis_.gridWidth(); }   // 0 until the first analysed frame
+    int gridWidth() const { return analysis_.gridWidth(); }  // 0 until the first analysed frame
     int gridHeight() const { return analysis_.gridHeight(); }
     GLuint bgTexture() const { return textures_.background(); }  // 0 until the first analysed frame
     GLuint maskTexture() const { return textures_.mask(); }

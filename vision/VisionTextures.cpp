@@ -21,12 +21,15 @@ void VisionTextures::uploadFlipped(Texture2D& t, const std::uint8_t* rows, std::
     const std::size_t w = static_cast<std::size_t>(t.width);
     const int h = t.height;
     staging.resize(w * static_cast<std::size_t>(h));
-    for (int r = 0; r < h; ++r) std::memcpy(staging.data() + static_cast<std::size_t>(r) * w, rows + static_cast<std::size_t>(h - 1 - r) * w, w);
+    for (int r = 0; r < h; ++r)
+        std::memcpy(staging.data() + static_cast<std::size_t>(r) * w, rows + static_cast<std::size_t>(h - 1 - r) * w,
+                    w);
     glBindTexture(GL_TEXTURE_2D, t.texture);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width, h, GL_RED, GL_UNSIGNED_BYTE, staging.data());
 }
 
-void VisionTextures::upload(const std::uint8_t* mask, const std::uint8_t* background, std::vector<std::uint8_t>& staging) {
+void VisionTextures::upload(const std::uint8_t* mask, const std::uint8_t* background,
+                            std::vector<std::uint8_t>& staging) {
     if (!mask_.texture || !mask) return;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     uploadFlipped(mask_, mask, staging);

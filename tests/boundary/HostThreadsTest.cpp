@@ -71,7 +71,8 @@ void renderThread(int k, int frames, std::mutex& hostLock, Rendezvous& meet, Thr
         host().setOption(id, "Label Mode", "Custom");
         for (int f = 0; f < frames; ++f) {
             if (f % 10 == 0) {
-                const std::string words = "T" + std::to_string(k) + "-" + std::to_string(f) + ", \xE1\xBA\xA0%id, \xC3\x9C";
+                const std::string words =
+                    "T" + std::to_string(k) + "-" + std::to_string(f) + ", \xE1\xBA\xA0%id, \xC3\x9C";
                 host().setText(id, label, words.c_str());
                 host().setFloat(id, 0, static_cast<float>((f / 10 + k) % 7));  // Look
             }

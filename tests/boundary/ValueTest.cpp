@@ -54,10 +54,16 @@ TEST_F(HostBoundary, EveryFloatParameterAtNonFiniteAndHugeValuesWhileFramesRun) 
     FFInstanceID id = host().instantiate(96, 54);
     ASSERT_NE(id, nullptr);
     const auto params = host().describeParams();
-    const float values[] = {std::nanf(""), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                            3.4e38f, -3.4e38f, 2147483648.0f, -1e-45f};
+    const float values[] = {std::nanf(""),
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            3.4e38f,
+                            -3.4e38f,
+                            2147483648.0f,
+                            -1e-45f};
     // Every look and detect mode sees the bad values, simulated targets included.
-    for (const char* look : {"Tracking Fog", "Night Vision", "Thermal", "Point Cloud", "Ink Trails", "Cyber HUD", "Original"}) {
+    for (const char* look :
+         {"Tracking Fog", "Night Vision", "Thermal", "Point Cloud", "Ink Trails", "Cyber HUD", "Original"}) {
         for (float v : values) {
             for (const auto& p : params)
                 if (p.type != FF_TYPE_TEXT) host().setFloat(id, p.index, v);

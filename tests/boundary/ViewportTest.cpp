@@ -25,9 +25,7 @@ TEST_F(HostBoundary, InstancesBornWithAnEmptyViewportFailFramesUntilResized) {
 TEST_F(HostBoundary, SizesThatWrapNegativeFailFrames) {
     FFInstanceID id = host().instantiate(96, 54);
     ASSERT_NE(id, nullptr);
-    const struct {
-        std::uint32_t w, h;
-    } sizes[] = {{0xFFFFFFFFu, 54}, {96, 0x80000000u}, {0x80000000u, 0x80000000u}};
+    const struct { std::uint32_t w, h; } sizes[] = {{0xFFFFFFFFu, 54}, {96, 0x80000000u}, {0x80000000u, 0x80000000u}};
     for (const auto& s : sizes) {
         EXPECT_EQ(host().resize(id, s.w, s.h), FF_SUCCESS);
         EXPECT_EQ(host().processFrame(id, nullptr, target.fbo), FF_FAIL) << s.w << "x" << s.h;

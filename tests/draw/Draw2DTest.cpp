@@ -67,7 +67,8 @@ TEST(Draw2DBatch, EmittersFillTheInstanceFields) {
         {{9, 1, 2, 3, 4, 5, 6, 7, 0.1f, 0.2f, 0.3f, 0.4f, 8, 9, 10, 11}},
     };
     for (std::size_t i = 0; i < 5; ++i)
-        for (int k = 0; k < 16; ++k) EXPECT_FLOAT_EQ(d.data()[i * 16 + k], want[i].f[k]) << "instance " << i << " float " << k;
+        for (int k = 0; k < 16; ++k)
+            EXPECT_FLOAT_EQ(d.data()[i * 16 + k], want[i].f[k]) << "instance " << i << " float " << k;
 }
 
 TEST(Draw2DBatch, SoftLineSoftnessIsHalfTheWidthAtLeast08) {
@@ -165,8 +166,8 @@ TEST(Draw2DBatch, CornersArmsAreClampedToHalfTheSmallerSide) {
     d.corners(10, 20, 50, 30, 20, 2, kWhite);
     ASSERT_EQ(d.count(), 8u);
     const Box want[] = {
-        {9, 19, 15, 21},  {9, 21, 11, 25},  {45, 19, 51, 21}, {49, 21, 51, 25},
-        {9, 29, 15, 31},  {9, 25, 11, 29},  {45, 29, 51, 31}, {49, 25, 51, 29},
+        {9, 19, 15, 21}, {9, 21, 11, 25}, {45, 19, 51, 21}, {49, 21, 51, 25},
+        {9, 29, 15, 31}, {9, 25, 11, 29}, {45, 29, 51, 31}, {49, 25, 51, 29},
     };
     for (std::size_t i = 0; i < 8; ++i) expectBox(d.instance(i), want[i], "corner bar");
 
@@ -182,16 +183,11 @@ TEST(Draw2DBatch, PushValidation) {
         bool kept;
     };
     const Case cases[] = {
-        {"alpha 0.001 dropped", 0.001f, 1, 1, 1, 1, false},
-        {"alpha 0 dropped", 0.0f, 1, 1, 1, 1, false},
-        {"negative alpha dropped", -1.0f, 1, 1, 1, 1, false},
-        {"NaN alpha dropped", kNaN, 1, 1, 1, 1, false},
-        {"alpha 0.0011 kept", 0.0011f, 1, 1, 1, 1, true},
-        {"NaN x0 dropped", 1, kNaN, 1, 1, 1, false},
-        {"infinite y1 dropped", 1, 1, kInf, 1, 1, false},
-        {"NaN radius dropped", 1, 1, 1, kNaN, 1, false},
-        {"huge but finite kept", 1, 3e38f, 1, 1, 1, true},
-        {"width is not checked", 1, 1, 1, 1, kNaN, true},
+        {"alpha 0.001 dropped", 0.001f, 1, 1, 1, 1, false},   {"alpha 0 dropped", 0.0f, 1, 1, 1, 1, false},
+        {"negative alpha dropped", -1.0f, 1, 1, 1, 1, false}, {"NaN alpha dropped", kNaN, 1, 1, 1, 1, false},
+        {"alpha 0.0011 kept", 0.0011f, 1, 1, 1, 1, true},     {"NaN x0 dropped", 1, kNaN, 1, 1, 1, false},
+        {"infinite y1 dropped", 1, 1, kInf, 1, 1, false},     {"NaN radius dropped", 1, 1, 1, kNaN, 1, false},
+        {"huge but finite kept", 1, 3e38f, 1, 1, 1, true},    {"width is not checked", 1, 1, 1, 1, kNaN, true},
     };
     for (const Case& c : cases) {
         Draw2D d;

@@ -15,9 +15,7 @@ public:
     bool empty() const { return pos_ >= size_; }
     std::size_t remaining() const { return size_ - pos_; }
 
-    std::uint8_t u8() {
-        return pos_ < size_ ? data_[pos_++] : 0;
-    }
+    std::uint8_t u8() { return pos_ < size_ ? data_[pos_++] : 0; }
     std::uint32_t u32() {
         std::uint32_t v = 0;
         take(&v, sizeof v);
@@ -45,9 +43,25 @@ public:
     }
     // A float that is often one of the values hosts get wrong.
     float interestingFloat() {
-        static const float kSpecial[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 1e-45f, 1e38f, -1e38f, 3.4028235e38f,
-                                         1e8f, -1e8f, 2147483648.0f, -2147483904.0f, 0.49999997f, 99.95f, 9.995f,
-                                         __builtin_inff(), -__builtin_inff(), __builtin_nanf("")};
+        static const float kSpecial[] = {0.0f,
+                                         -0.0f,
+                                         1.0f,
+                                         -1.0f,
+                                         0.5f,
+                                         1e-45f,
+                                         1e38f,
+                                         -1e38f,
+                                         3.4028235e38f,
+                                         1e8f,
+                                         -1e8f,
+                                         2147483648.0f,
+                                         -2147483904.0f,
+                                         0.49999997f,
+                                         99.95f,
+                                         9.995f,
+                                         __builtin_inff(),
+                                         -__builtin_inff(),
+                                         __builtin_nanf("")};
         std::uint8_t pick = u8();
         if (pick < sizeof kSpecial / sizeof kSpecial[0]) return kSpecial[pick];
         return f32();

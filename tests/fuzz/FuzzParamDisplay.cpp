@@ -16,7 +16,7 @@ using fuzz::check;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::FuzzInput in(data, size);
     while (!in.empty()) {
-        static const FFUInt32 kTypes[] = {FF_TYPE_BOOLEAN, FF_TYPE_EVENT,   FF_TYPE_RED,  FF_TYPE_GREEN,
+        static const FFUInt32 kTypes[] = {FF_TYPE_BOOLEAN, FF_TYPE_EVENT,    FF_TYPE_RED,    FF_TYPE_GREEN,
                                           FF_TYPE_BLUE,    FF_TYPE_STANDARD, FF_TYPE_OPTION, FF_TYPE_INTEGER,
                                           FF_TYPE_FILE,    FF_TYPE_TEXT};
         std::uint8_t t = in.u8();

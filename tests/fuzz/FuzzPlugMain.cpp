@@ -56,7 +56,8 @@ void learnParamTypes(World& w) {
     w.paramTypes.clear();
     FFMixed n = plugMain(FF_GET_NUM_PARAMETERS, uintInput(0), nullptr);
     check(!failed(n) && n.UIntValue < 1000, "parameter count");
-    for (FFUInt32 i = 0; i < n.UIntValue; ++i) w.paramTypes.push_back(plugMain(FF_GET_PARAMETER_TYPE, uintInput(i), nullptr).UIntValue);
+    for (FFUInt32 i = 0; i < n.UIntValue; ++i)
+        w.paramTypes.push_back(plugMain(FF_GET_PARAMETER_TYPE, uintInput(i), nullptr).UIntValue);
 }
 
 bool isTextIndex(const World& w, FFUInt32 index) {
@@ -86,11 +87,16 @@ void resetResident(World& w) {
 std::uint32_t viewportExtent(fuzz::FuzzInput& in) {
     std::uint8_t pick = in.u8();
     switch (pick & 7) {
-        case 0: return 0;
-        case 1: return 1;
-        case 2: return 0xFFFFFFFFu;
-        case 3: return 0x80000000u;
-        default: return 1 + (pick >> 3) % 96;
+        case 0:
+            return 0;
+        case 1:
+            return 1;
+        case 2:
+            return 0xFFFFFFFFu;
+        case 3:
+            return 0x80000000u;
+        default:
+            return 1 + (pick >> 3) % 96;
     }
 }
 
@@ -180,11 +186,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Which handle the call names.
         FFInstanceID handle = nullptr;
         switch (in.u8() & 7) {
-            case 0: handle = nullptr; break;
-            case 1: handle = reinterpret_cast<FFInstanceID>(static_cast<std::uintptr_t>(in.u8())); break;
-            case 2: handle = stale.empty() ? nullptr : stale[in.u8() % stale.size()]; break;
-            case 3: handle = created.empty() ? w.resident : created[in.u8() % created.size()]; break;
-            default: handle = w.resident; break;
+            case 0:
+                handle = nullptr;
+                break;
+            case 1:
+                handle = reinterpret_cast<FFInstanceID>(static_cast<std::uintptr_t>(in.u8()));
+                break;
+            case 2:
+                handle = stale.empty() ? nullptr : stale[in.u8() % stale.size()];
+                break;
+            case 3:
+                handle = created.empty() ? w.resident : created[in.u8() % created.size()];
+                break;
+            default:
+                handle = w.resident;
+                break;
         }
         const bool nullRecord = (in.u8() & 15) == 0;
 
@@ -196,8 +212,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 TextArg text;
                 if (isTextIndex(w, set.ParameterNumber)) {
                     bool big = (in.u8() & 31) == 0;
-                    text.storage = big ? std::string((std::size_t{1} << 20) + in.u8(), static_cast<char>(in.u8() | 0x80))
-                                       : in.bytes(300);
+                    text.storage =
+                        big ? std::string((std::size_t{1} << 20) + in.u8(), static_cast<char>(in.u8() | 0x80))
+                            : in.bytes(300);
                     set.NewParameterValue = ptrInput(text.get((in.u8() & 7) != 0));
                 } else {
                     set.NewParameterValue = uintInput(0);

@@ -29,7 +29,10 @@ TEST(FrameClock, DeltaIsClampedToZeroAndAQuarterSecond) {
     const struct {
         double next;
         float dt;
-    } cases[] = {{10.0 + 2.0, 0.25f}, {10.0, 0.0f}, {9.0, 0.0f}, {10.1, static_cast<float>(0.1)},
+    } cases[] = {{10.0 + 2.0, 0.25f},
+                 {10.0, 0.0f},
+                 {9.0, 0.0f},
+                 {10.1, static_cast<float>(0.1)},
                  {std::numeric_limits<double>::quiet_NaN(), 0.0f}};
     for (const auto& k : cases) {
         fx::FrameClock c;
@@ -78,7 +81,7 @@ TEST(FrameClock, BeatMovesOnlyWhileTheBarPhaseRuns) {
     const struct {
         float phase;
         bool moving;
-    } frames[] = {{none, false}, {none, false}, {0.3f, true}, {0.3f, false}, {0.3f, false},
+    } frames[] = {{none, false}, {none, false}, {0.3f, true},  {0.3f, false}, {0.3f, false},
                   {0.31f, true}, {0.32f, true}, {none, false}, {0.0f, true}};
     fx::FrameClock c;
     int i = 0;
@@ -99,8 +102,8 @@ TEST(FrameClock, BarPhaseIsWrappedAndNonFiniteIgnored) {
     const struct {
         float in;
         float stored;
-    } cases[] = {{1.25f, 0.25f}, {-0.25f, 0.75f}, {0.5f, 0.5f}, {3.0f, 0.0f}, {-1e-9f, 0.0f},
-                 {std::nanf(""), 0.4f}, {inf, 0.4f}, {-inf, 0.4f}};
+    } cases[] = {{1.25f, 0.25f}, {-0.25f, 0.75f},       {0.5f, 0.5f}, {3.0f, 0.0f},
+                 {-1e-9f, 0.0f}, {std::nanf(""), 0.4f}, {inf, 0.4f},  {-inf, 0.4f}};
     for (const auto& k : cases) {
         fx::FrameClock c;
         c.setBeatInfo(120.0f, 0.4f);
@@ -114,8 +117,9 @@ TEST(FrameClock, TempoOutsideOneToThousandIsIgnored) {
     const struct {
         float bpm;
         float stored;
-    } cases[] = {{1000.0f, 120.0f}, {1.0f, 120.0f},   {0.0f, 120.0f},  {-60.0f, 120.0f},
-                 {std::nanf(""), 120.0f}, {999.5f, 999.5f}, {1.5f, 1.5f}, {std::numeric_limits<float>::infinity(), 120.0f}};
+    } cases[] = {
+        {1000.0f, 120.0f},       {1.0f, 120.0f},   {0.0f, 120.0f}, {-60.0f, 120.0f},
+        {std::nanf(""), 120.0f}, {999.5f, 999.5f}, {1.5f, 1.5f},   {std::numeric_limits<float>::infinity(), 120.0f}};
     for (const auto& k : cases) {
         fx::FrameClock c;
         c.setBeatInfo(k.bpm, 0.0f);

@@ -168,7 +168,7 @@ TEST_F(FxPluginGL, FailedSetupClearsOnlyTheViewport) {
         int x, y;  // top-down
         int alpha;
     } cases[] = {{8, 32 - 4 - 1, 0}, {39, 32 - 19 - 1, 0}, {24, 16, 0},  // corners and middle of the part
-                 {7, 16, 128}, {40, 16, 128}, {24, 32 - 3 - 1, 128}, {24, 32 - 20 - 1, 128}, {0, 0, 128}};
+                 {7, 16, 128},       {40, 16, 128},        {24, 32 - 3 - 1, 128}, {24, 32 - 20 - 1, 128}, {0, 0, 128}};
     for (const auto& c : cases) EXPECT_EQ(testgl::pixelTopDown(px, 64, 32, c.x, c.y).a, c.alpha) << c.x << "," << c.y;
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
     p.DeInitGL();
@@ -180,7 +180,8 @@ TEST_F(FxPluginGL, FrameInputFollowsTheRecord) {
     const struct {
         FFUInt32 w, h, hw, hh;
         float maxU, maxV;
-    } cases[] = {{1920, 1080, 2048, 2048, 0.9375f, 1080.0f / 2048.0f}, {64, 32, 0, 0, 1.0f, 1.0f}, {64, 32, 128, 0, 0.5f, 1.0f}};
+    } cases[] = {
+        {1920, 1080, 2048, 2048, 0.9375f, 1080.0f / 2048.0f}, {64, 32, 0, 0, 1.0f, 1.0f}, {64, 32, 128, 0, 0.5f, 1.0f}};
     for (const auto& k : cases) {
         FFGLTextureStruct t{k.w, k.h, k.hw, k.hh, 77};
         ASSERT_EQ(process(p, &t), FF_SUCCESS);

@@ -126,9 +126,9 @@ TEST(ParamDisplay, FormatsByTypeAndMagnitude) {
         float value;
         const char* text;
     } cases[] = {
-        {FF_TYPE_STANDARD, 123.4f, "123"}, {FF_TYPE_STANDARD, 12.34f, "12.3"}, {FF_TYPE_STANDARD, 1.5f, "1.50"},
-        {FF_TYPE_STANDARD, -15.0f, "-15.0"}, {FF_TYPE_OPTION, 2.0f, "2"},      {FF_TYPE_INTEGER, 2.5f, "3"},
-        {FF_TYPE_INTEGER, -2.5f, "-3"},     {FF_TYPE_BOOLEAN, 1.0f, "1.00"},   {FF_TYPE_RED, 0.25f, "0.25"},
+        {FF_TYPE_STANDARD, 123.4f, "123"},     {FF_TYPE_STANDARD, 12.34f, "12.3"}, {FF_TYPE_STANDARD, 1.5f, "1.50"},
+        {FF_TYPE_STANDARD, -15.0f, "-15.0"},   {FF_TYPE_OPTION, 2.0f, "2"},        {FF_TYPE_INTEGER, 2.5f, "3"},
+        {FF_TYPE_INTEGER, -2.5f, "-3"},        {FF_TYPE_BOOLEAN, 1.0f, "1.00"},    {FF_TYPE_RED, 0.25f, "0.25"},
         {FF_TYPE_INTEGER, 3e9f, "2147483647"},
     };
     for (const auto& k : cases) EXPECT_EQ(fx::formatParamDisplay(k.type, k.value), k.text) << k.value;
@@ -160,13 +160,12 @@ TEST(ParamReading, ToggleRule) {
         bool lookFlag;
         bool on;
     } cases[] = {
-        {0.0f, true, true},   {0.0f, false, false}, {0.4f, true, true},    {0.49f, false, false},
-        {1.0f, false, true},  {0.5f, false, true},  {1.49f, false, true},  {1.5f, true, false},
-        {2.0f, true, false},  {-0.5f, true, false}, {-1.0f, true, false},  {2e8f, true, false},
+        {0.0f, true, true},   {0.0f, false, false}, {0.4f, true, true},          {0.49f, false, false},
+        {1.0f, false, true},  {0.5f, false, true},  {1.49f, false, true},        {1.5f, true, false},
+        {2.0f, true, false},  {-0.5f, true, false}, {-1.0f, true, false},        {2e8f, true, false},
         {-2e8f, true, false}, {1e30f, true, false}, {std::nanf(""), true, true},
     };
-    for (const auto& k : cases)
-        EXPECT_EQ(readAutoOnOff(k.value, k.lookFlag), k.on) << k.value << " " << k.lookFlag;
+    for (const auto& k : cases) EXPECT_EQ(readAutoOnOff(k.value, k.lookFlag), k.on) << k.value << " " << k.lookFlag;
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ TEST_F(Draw2DRender, ZeroLengthLineIsARoundDot) {
     EXPECT_EQ(alphaAt(px, 50, 50), 255);
     EXPECT_EQ(alphaAt(px, 53, 49), 255);  // 4.5 px from the centre
     EXPECT_EQ(alphaAt(px, 49, 53), 255);
-    EXPECT_EQ(alphaAt(px, 54, 54), 0);    // inside a square of side 10, outside the circle
+    EXPECT_EQ(alphaAt(px, 54, 54), 0);  // inside a square of side 10, outside the circle
     EXPECT_EQ(alphaAt(px, 45, 45), 0);
     EXPECT_NEAR(totalAlpha(px) / 255.0f, kPi * 25.0f, 2.0f);
 }
@@ -172,10 +172,10 @@ TEST_F(Draw2DRender, TranslucentOutlineHasNoDarkerCorners) {
     int maxAlpha = 0;
     for (std::size_t i = 3; i < px.size(); i += 4) maxAlpha = std::max<int>(maxAlpha, px[i]);
     EXPECT_LE(maxAlpha, 129);
-    EXPECT_NEAR(alphaAt(px, 20, 20), 128, 1);   // corner
-    EXPECT_NEAR(alphaAt(px, 60, 20), 128, 1);   // middle of the top
-    EXPECT_NEAR(alphaAt(px, 99, 69), 128, 1);   // opposite corner
-    EXPECT_EQ(alphaAt(px, 60, 45), 0);          // inside stays clear
+    EXPECT_NEAR(alphaAt(px, 20, 20), 128, 1);  // corner
+    EXPECT_NEAR(alphaAt(px, 60, 20), 128, 1);  // middle of the top
+    EXPECT_NEAR(alphaAt(px, 99, 69), 128, 1);  // opposite corner
+    EXPECT_EQ(alphaAt(px, 60, 45), 0);         // inside stays clear
 }
 
 TEST_F(Draw2DRender, PremultipliedOverOntoKnownBackground) {

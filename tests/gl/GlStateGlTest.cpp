@@ -101,7 +101,7 @@ TEST_F(GlStateTest, EmptyVertexArrayIsMadeOnceAndDeleted) {
 TEST_F(GlStateTest, CheckGLErrorLogsFirstErrorAndDrainsTheRest) {
     LogCapture log;
     EXPECT_TRUE(checkGLError("clean"));
-    glEnable(0xFFFFu);      // GL_INVALID_ENUM
+    glEnable(0xFFFFu);         // GL_INVALID_ENUM
     glViewport(0, 0, -1, -1);  // GL_INVALID_VALUE
     EXPECT_FALSE(checkGLError("probe step"));
     ASSERT_EQ(log.lines().size(), 1u);

@@ -26,8 +26,10 @@ TEST_F(GlslDefinesTest, NumbersAndCodesReachTheShaderBitForBit) {
     }
     defines.code("CODE_A", 7).code("CODE_B", -3);
     const std::string vertex =
-        "void main() { gl_Position = vec4(vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0), 0.0, 1.0); }\n";
-    const std::string fragment = defines.text() + "const float kNumbers[" + std::to_string(kCount) + "] = float[](" + list +
+        "void main() { gl_Position = vec4(vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0), 0.0, "
+        "1.0); }\n";
+    const std::string fragment = defines.text() + "const float kNumbers[" + std::to_string(kCount) + "] = float[](" +
+                                 list +
                                  ");\nout vec4 o;\nvoid main() {\n"
                                  "  int i = int(gl_FragCoord.x);\n"
                                  "  o = vec4(kNumbers[i], float(CODE_A), float(CODE_B), 0.0);\n}\n";

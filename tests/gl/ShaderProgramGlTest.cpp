@@ -88,7 +88,8 @@ TEST_F(ShaderProgramTest, BrokenFragmentStageLogsOnceNamingFs) {
     EXPECT_FALSE(program.build(kVertex, kBroken, "probe"));
     EXPECT_EQ(program.program(), 0u);
     ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_TRUE(contains(log.lines()[0], LogCapture::line(msg::kShaderCompileFailed, "probe", "fs", ""))) << log.lines()[0];
+    EXPECT_TRUE(contains(log.lines()[0], LogCapture::line(msg::kShaderCompileFailed, "probe", "fs", "")))
+        << log.lines()[0];
     EXPECT_EQ(program.uniformLocation("uTint"), -1);
 }
 

@@ -62,9 +62,9 @@ struct Case {
     int look;
     const char* background;
     float amount;
-    bool hud;          // every HUD element "On" (else every one "Off")
-    float barPhase;    // < 0: the host sends no beat
-    bool gallery;      // the gallery scene and frame count
+    bool hud;           // every HUD element "On" (else every one "Off")
+    float barPhase;     // < 0: the host sends no beat
+    bool gallery;       // the gallery scene and frame count
     bool hole = false;  // the input has a transparent band; detection is then "Motion" (not "Auto",
                         // which would key on the alpha)
 };
@@ -82,8 +82,8 @@ std::vector<Case> cases() {
     }
     // The plain backgrounds do not depend on the look: once each, under the full HUD.
     for (const char* background : {"Original", "Black", "White", "Transparent"})
-        all.push_back({"tests/golden/images/background-" + stem(background), 5, background, 1.0f, true, -1.0f, false,
-                       true});
+        all.push_back(
+            {"tests/golden/images/background-" + stem(background), 5, background, 1.0f, true, -1.0f, false, true});
     // A bar phase of 0.25 puts the frame on a quarter change: the flash is at its peak.
     for (int look : {1, 2, 5})
         all.push_back({"tests/golden/images/beat-flash-" + stem(testfx::kLookNames[look]), look, "Look", 1.0f,

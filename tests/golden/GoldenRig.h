@@ -48,7 +48,11 @@ public:
     using Floor = void (*)(int x, int y, int width, int height, std::uint8_t rgb[3]);
 
     Scene(int width, int height, Floor floor, std::vector<Mover> movers, Hole hole = {0, 0, 0, 0})
-        : width_(width), height_(height), floor_(floor), movers_(std::move(movers)), hole_(hole),
+        : width_(width),
+          height_(height),
+          floor_(floor),
+          movers_(std::move(movers)),
+          hole_(hole),
           pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {}
 
     int width() const { return width_; }
@@ -116,8 +120,10 @@ public:
     // it. False when the frame failed or the glyph worker did not settle within a minute.
     bool step(const Scene& scene) {
         if (!settleGlyphs()) return false;
-        if (!input_) input_ = testgl::makeTexture(scene.width(), scene.height(), scene.pixels());
-        else testgl::uploadTexture(input_, scene.width(), scene.height(), scene.pixels().data());
+        if (!input_)
+            input_ = testgl::makeTexture(scene.width(), scene.height(), scene.pixels());
+        else
+            testgl::uploadTexture(input_, scene.width(), scene.height(), scene.pixels().data());
         glBindFramebuffer(GL_FRAMEBUFFER, target_.fbo);
         glViewport(0, 0, width_, height_);
         ffglhost::InputTexture in;

@@ -22,8 +22,8 @@ enum class Transport { None, Stopped, Running };
 
 struct Look {
     const char* look;
-    bool flash;   // "Flash On Beat"
-    float glitch; // "Glitch"
+    bool flash;    // "Flash On Beat"
+    float glitch;  // "Glitch"
 };
 
 std::vector<std::uint8_t> render(const Look& l, Transport transport) {

@@ -21,8 +21,7 @@ using hudtest::target;
 
 namespace {
 
-HudSettings base()
-{
+HudSettings base() {
     HudSettings s;
     s.colors.hud = {0.2f, 0.9f, 1.0f};
     s.colors.link = {0.3f, 0.3f, 0.3f};
@@ -34,8 +33,7 @@ HudSettings base()
     return s;
 }
 
-std::vector<Draw2DInstance> record(const std::function<void(Draw2D&)>& f)
-{
+std::vector<Draw2DInstance> record(const std::function<void(Draw2D&)>& f) {
     Draw2D draw;
     draw.begin(1920, 1080);
     f(draw);
@@ -44,8 +42,7 @@ std::vector<Draw2DInstance> record(const std::function<void(Draw2D&)>& f)
 
 }  // namespace
 
-TEST(Links, FadeWithTheWeakerTargetAndVanishBelowThreshold)
-{
+TEST(Links, FadeWithTheWeakerTargetAndVanishBelowThreshold) {
     HudSettings s = base();
     s.linkShape = ShapeStraight;
     s.dataPulses = false;
@@ -60,8 +57,7 @@ TEST(Links, FadeWithTheWeakerTargetAndVanishBelowThreshold)
     EXPECT_TRUE(v.empty());
 }
 
-TEST(Links, HangingRunsBetweenTopCentresAndPulsesCanBeOff)
-{
+TEST(Links, HangingRunsBetweenTopCentresAndPulsesCanBeOff) {
     HudSettings s = base();
     s.linkShape = ShapeHanging;
     s.glow = true;
@@ -71,7 +67,7 @@ TEST(Links, HangingRunsBetweenTopCentresAndPulsesCanBeOff)
     const int segments = curveSegments(500.0f, 1.0f);  // 35 -> 32
     ASSERT_EQ(segments, 32);
     ASSERT_EQ(v.size(), static_cast<size_t>(2 * segments + 2));  // halos, lines, disc, glow
-    EXPECT_FLOAT_EQ(v[segments].x0, 150.0f);  // first link line starts at a's top centre
+    EXPECT_FLOAT_EQ(v[segments].x0, 150.0f);                     // first link line starts at a's top centre
     EXPECT_FLOAT_EQ(v[segments].y0, 300.0f);
     EXPECT_NEAR(v[0].a, 0.5f * 0.18f, 1e-6);
     EXPECT_EQ(static_cast<int>(v[2 * segments].type), Draw2D::Disc);
@@ -83,8 +79,7 @@ TEST(Links, HangingRunsBetweenTopCentresAndPulsesCanBeOff)
     EXPECT_EQ(v.size(), static_cast<size_t>(2 * segments));
 }
 
-TEST(Links, TwoTargetsTooCloseDrawNothingInAnyMode)
-{
+TEST(Links, TwoTargetsTooCloseDrawNothingInAnyMode) {
     HudSettings s = base();
     s.linkShape = ShapeStraight;
     LinkScratch scratch;
@@ -95,12 +90,10 @@ TEST(Links, TwoTargetsTooCloseDrawNothingInAnyMode)
     }
 }
 
-TEST(PointCloud, EachPointStartsAtMostThreeLinks)
-{
+TEST(PointCloud, EachPointStartsAtMostThreeLinks) {
     HudSettings s = base();
     s.pointLinkDistance = 100.0f / 1920.0f;  // R = 100 px
-    const std::vector<TrackPoint> p{point(1, 0, 0), point(2, 10, 0), point(3, 20, 0), point(4, 30, 0),
-                                    point(5, 40, 0)};
+    const std::vector<TrackPoint> p{point(1, 0, 0), point(2, 10, 0), point(3, 20, 0), point(4, 30, 0), point(5, 40, 0)};
     const auto v = record([&](Draw2D& d) { drawPointLinks(d, p.data(), p.size(), s, 1920, 1080); });
     // 0->1,2,3; 1->2,3,4; 2->3,4; 3->4
     ASSERT_EQ(v.size(), 9u);
@@ -111,8 +104,7 @@ TEST(PointCloud, EachPointStartsAtMostThreeLinks)
     EXPECT_EQ(record([&](Draw2D& d) { drawPointLinks(d, p.data(), 4, s, 1920, 1080); }).size(), 6u);
 }
 
-TEST(PointCloud, DotsFadeInAndHalveWhenLost)
-{
+TEST(PointCloud, DotsFadeInAndHalveWhenLost) {
     HudSettings s = base();
     s.scale = 2.0f;
     s.pointSize = 8.0f;
@@ -127,8 +119,7 @@ TEST(PointCloud, DotsFadeInAndHalveWhenLost)
     EXPECT_NEAR(v[2].a, 0.95f * 0.5f, 1e-6);
 }
 
-TEST(Chrome, GridLinesAt1080p)
-{
+TEST(Chrome, GridLinesAt1080p) {
     const auto v = record([&](Draw2D& d) { drawGrid(d, base(), 1920, 1080); });
     std::vector<float> ys, xs, ticks;
     for (const auto& i : v) {
@@ -154,8 +145,7 @@ TEST(Chrome, GridLinesAt1080p)
 
 // Long ruler ticks exactly where the vertical grid lines meet the top edge, also at sizes whose
 // cell is not a whole number of pixels.
-TEST(Chrome, LongRulerTicksMeetEveryGridLine)
-{
+TEST(Chrome, LongRulerTicksMeetEveryGridLine) {
     const int sizes[][2] = {{1920, 1080}, {1024, 1024}, {1920, 1088}, {1280, 720}, {333, 197}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
@@ -168,13 +158,11 @@ TEST(Chrome, LongRulerTicksMeetEveryGridLine)
                 longTicks.push_back(i.x0);
         }
         ASSERT_EQ(longTicks.size(), xs.size());
-        for (std::size_t k = 0; k < xs.size(); ++k)
-            EXPECT_NEAR(longTicks[k], xs[k], 1e-3f) << k;
+        for (std::size_t k = 0; k < xs.size(); ++k) EXPECT_NEAR(longTicks[k], xs[k], 1e-3f) << k;
     }
 }
 
-TEST(Chrome, TrailsGrowToFortyAndForgetVanishedIds)
-{
+TEST(Chrome, TrailsGrowToFortyAndForgetVanishedIds) {
     HudSettings s = base();
     TrailHistory history;
     std::vector<Target> t{target(7, 0, 0, 10, 10, 0.5f)};
@@ -185,7 +173,7 @@ TEST(Chrome, TrailsGrowToFortyAndForgetVanishedIds)
     }
     ASSERT_EQ(v.size(), 39u);
     EXPECT_FLOAT_EQ(v[38].x1, 44.0f);  // newest segment ends at the latest centre
-    EXPECT_FLOAT_EQ(v[0].x0, 5.0f);   // oldest kept position
+    EXPECT_FLOAT_EQ(v[0].x0, 5.0f);    // oldest kept position
     EXPECT_NEAR(v[38].width, (0.5f + 39.0f / 40.0f) * 1.5f, 1e-5);
     EXPECT_NEAR(v[38].a, 0.585f * 0.5f, 1e-6);
     t[0].id = 8;
@@ -196,8 +184,7 @@ TEST(Chrome, TrailsGrowToFortyAndForgetVanishedIds)
     EXPECT_EQ(history.find(8)->size(), 1u);
 }
 
-TEST(Chrome, CrosshairFollowsTheLargestTarget)
-{
+TEST(Chrome, CrosshairFollowsTheLargestTarget) {
     const std::vector<Target> t{target(1, 0, 0, 10, 10, 1, 0.2f), target(2, 500, 400, 700, 600, 0.4f, 0.3f),
                                 target(3, 900, 0, 910, 10, 1, 0.3f)};
     ASSERT_EQ(largestTarget(t.data(), t.size()), 1);
@@ -216,8 +203,7 @@ TEST(Chrome, CrosshairFollowsTheLargestTarget)
     EXPECT_NEAR(v[4].e2, 1.5707963f, 1e-6);
 }
 
-TEST(Chrome, ScanLinePeriodFollowsBpm)
-{
+TEST(Chrome, ScanLinePeriodFollowsBpm) {
     EXPECT_DOUBLE_EQ(scanPeriod(120), 2.0);
     EXPECT_DOUBLE_EQ(scanPeriod(25), 8.0);
     EXPECT_DOUBLE_EQ(scanPeriod(30), 8.0);
@@ -232,8 +218,7 @@ TEST(Chrome, ScanLinePeriodFollowsBpm)
     EXPECT_FLOAT_EQ(v[10].y0, 500.0f);
 }
 
-TEST(Chrome, StatusLines)
-{
+TEST(Chrome, StatusLines) {
     StatusLines lines;
     formatStatusLines(3, 120, 128.4f, 3725.5, lines);
     EXPECT_EQ(lines.rec, "REC   TRACKING 03");
@@ -255,7 +240,7 @@ TEST(Chrome, StatusLines)
     const std::string earlier = lines.position;
     formatStatusLines(3, 120, 128.4f, 3731.5, lines);
     expectPosition(lines.position);
-    EXPECT_NE(lines.position, earlier);  // it wanders with time
+    EXPECT_NE(lines.position, earlier);              // it wanders with time
     formatStatusLines(0, 0, 1e30f, 90000.0, lines);  // hours wrap at 24; a wild bpm stays in the buffer
     EXPECT_EQ(lines.timecode, "TC 01:00:00:00");
     EXPECT_EQ(lines.counts.rfind("OBJ 00   PTS 000   BPM 1000000", 0), 0u);
@@ -263,8 +248,7 @@ TEST(Chrome, StatusLines)
     EXPECT_EQ(lines.timecode, "TC 00:00:00:00");
 }
 
-TEST(Chrome, FrameMarksAndBlinkingRecordDot)
-{
+TEST(Chrome, FrameMarksAndBlinkingRecordDot) {
     HudSettings s = base();
     auto v = record([&](Draw2D& d) { drawFrameMarks(d, s, 1920, 1080, 10.25); });
     ASSERT_EQ(v.size(), 9u);

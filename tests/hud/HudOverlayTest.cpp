@@ -34,30 +34,19 @@ std::atomic<long> gAllocations{0};
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
-void* operator new(std::size_t size)
-{
-    if (gCountAllocations.load(std::memory_order_relaxed))
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
+void* operator new(std::size_t size) {
+    if (gCountAllocations.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
 // The nothrow form too (the GL driver's compiler uses it), so every block freed by the delete
 // below came from malloc; otherwise the sanitizer's own nothrow new meets free.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    if (gCountAllocations.load(std::memory_order_relaxed))
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (gCountAllocations.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
     return std::malloc(size ? size : 1);
 }
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -66,8 +55,7 @@ struct Scene {
     std::vector<TrackPoint> points;
     HudFrame frame;
 
-    explicit Scene(int w = 1920, int h = 1080)
-    {
+    explicit Scene(int w = 1920, int h = 1080) {
         frame.width = w;
         frame.height = h;
         frame.time = 12.25;
@@ -75,8 +63,7 @@ struct Scene {
         frame.beatCount = 20;
         frame.bpm = 120;
     }
-    HudFrame& sync()
-    {
+    HudFrame& sync() {
         frame.targets = targets.data();
         frame.targetCount = targets.size();
         frame.points = points.data();
@@ -87,29 +74,26 @@ struct Scene {
 
 // The parameters the HUD reads, for tests that switch every one of them.
 const ParamId kHudParams[] = {
-    ParamId::Boxes,          ParamId::BoxStyle,       ParamId::LineWidth,   ParamId::BoxPadding,
-    ParamId::Labels,         ParamId::LabelMode,      ParamId::LabelSize,   ParamId::Links,
-    ParamId::LinkMode,       ParamId::LinkShape,      ParamId::LinksPerTarget, ParamId::MaxDistance,
-    ParamId::LinkOpacity,    ParamId::DataPulses,     ParamId::Points,      ParamId::PointSize,
-    ParamId::PointLinks,     ParamId::PointLinkDistance, ParamId::ScanLine, ParamId::Grid,
-    ParamId::Crosshair,      ParamId::HudText,        ParamId::Trails,      ParamId::Glitch,
+    ParamId::Boxes,           ParamId::BoxStyle,          ParamId::LineWidth,      ParamId::BoxPadding,
+    ParamId::Labels,          ParamId::LabelMode,         ParamId::LabelSize,      ParamId::Links,
+    ParamId::LinkMode,        ParamId::LinkShape,         ParamId::LinksPerTarget, ParamId::MaxDistance,
+    ParamId::LinkOpacity,     ParamId::DataPulses,        ParamId::Points,         ParamId::PointSize,
+    ParamId::PointLinks,      ParamId::PointLinkDistance, ParamId::ScanLine,       ParamId::Grid,
+    ParamId::Crosshair,       ParamId::HudText,           ParamId::Trails,         ParamId::Glitch,
     ParamId::LockOnAnimation, ParamId::OverlayOpacity,
 };
 
-Scene typicalScene()
-{
+Scene typicalScene() {
     Scene s;
     s.targets = {target(1, 200, 300, 400, 700, 1.0f, 0.05f, 0.3f), target(2, 900, 400, 1100, 600, 1.0f, 0.02f, 0.6f),
                  target(3, 1500, 200, 1700, 500, 0.5f, 0.03f, 0.9f)};
-    for (int i = 0; i < 20; ++i)
-        s.points.push_back(point(i + 1, 100.0f + 40.0f * i, 800.0f + 5.0f * (i % 3)));
+    for (int i = 0; i < 20; ++i) s.points.push_back(point(i + 1, 100.0f + 40.0f * i, 800.0f + 5.0f * (i % 3)));
     return s;
 }
 
 }  // namespace
 
-TEST(HudOverlay, CyberHudRecordsElementsInDrawOrder)
-{
+TEST(HudOverlay, CyberHudRecordsElementsInDrawOrder) {
     Scene scene = typicalScene();
     HudOverlay hud;
     SettingsRig params;
@@ -134,8 +118,7 @@ TEST(HudOverlay, CyberHudRecordsElementsInDrawOrder)
     EXPECT_EQ(hud.trails().size(), 3u);
 }
 
-TEST(HudOverlay, OpacityCutOffSkipsEverythingAndKeepsTrails)
-{
+TEST(HudOverlay, OpacityCutOffSkipsEverythingAndKeepsTrails) {
     Scene scene = typicalScene();
     HudOverlay hud;
     SettingsRig params;
@@ -156,8 +139,7 @@ TEST(HudOverlay, OpacityCutOffSkipsEverythingAndKeepsTrails)
     EXPECT_EQ(hud.trails().size(), 0u);  // off empties the history
 }
 
-TEST(HudOverlay, NothingButChromeWithoutTargets)
-{
+TEST(HudOverlay, NothingButChromeWithoutTargets) {
     Scene scene;
     HudOverlay hud;
     SettingsRig params;
@@ -170,8 +152,7 @@ TEST(HudOverlay, NothingButChromeWithoutTargets)
     EXPECT_EQ(v.size(), 12u + 21u + 85u + 11u);
 }
 
-TEST(HudOverlay, PlateMovesInsideTheBoxNearTheTopEdge)
-{
+TEST(HudOverlay, PlateMovesInsideTheBoxNearTheTopEdge) {
     Scene scene;
     scene.targets = {target(1, 100, 10, 300, 200), target(2, 600, 300, 800, 500)};
     HudOverlay hud;
@@ -180,15 +161,14 @@ TEST(HudOverlay, PlateMovesInsideTheBoxNearTheTopEdge)
     Draw2D draw;
     ASSERT_TRUE(hud.recordMain(params.hud(0), scene.sync(), draw, {}));
     ASSERT_EQ(hud.labelCount(), 2u);
-    const float s = 1.5f;  // Line Width 1.5 at scale 1, no flash
-    EXPECT_FLOAT_EQ(hud.label(0).y, 10.0f + s);  // inside, under the top stroke
+    const float s = 1.5f;                                      // Line Width 1.5 at scale 1, no flash
+    EXPECT_FLOAT_EQ(hud.label(0).y, 10.0f + s);                // inside, under the top stroke
     EXPECT_FLOAT_EQ(hud.label(1).y, 300.0f - 16.25f - 0.75f);  // on top of the box
     EXPECT_FLOAT_EQ(hud.label(1).x, 600.0f - 0.75f);
     EXPECT_FLOAT_EQ(hud.label(1).height, 16.25f);
 }
 
-TEST(HudOverlay, LabelsWithoutBoxesFollowTheAnimatedBox)
-{
+TEST(HudOverlay, LabelsWithoutBoxesFollowTheAnimatedBox) {
     Scene scene;
     scene.targets = {target(1, 100, 300, 300, 500, 0.0f), target(2, 600, 300, 800, 500, 0.02f)};
     HudOverlay hud;
@@ -203,8 +183,7 @@ TEST(HudOverlay, LabelsWithoutBoxesFollowTheAnimatedBox)
     EXPECT_EQ(draw.count(), 1u);  // the plate only
 }
 
-TEST(HudOverlay, LabelWordsComeFromLabelText)
-{
+TEST(HudOverlay, LabelWordsComeFromLabelText) {
     Scene scene;
     scene.targets = {target(1, 100, 300, 300, 500), target(2, 600, 300, 800, 500), target(3, 900, 300, 1000, 500)};
     HudOverlay hud;
@@ -221,8 +200,7 @@ TEST(HudOverlay, LabelWordsComeFromLabelText)
     EXPECT_EQ(hud.label(2).text, U"alpha");
 }
 
-TEST(HudOverlay, FrameMarksBatchIsSeparate)
-{
+TEST(HudOverlay, FrameMarksBatchIsSeparate) {
     Scene scene = typicalScene();
     HudOverlay hud;
     SettingsRig params;
@@ -239,8 +217,7 @@ TEST(HudOverlay, FrameMarksBatchIsSeparate)
 namespace {
 
 // A CPU-only atlas with the effect's faces and every glyph the tests print already rendered.
-TextAtlas& warmAtlas()
-{
+TextAtlas& warmAtlas() {
     static TextAtlas* atlas = [] {
         auto* a = new TextAtlas();
         a->createWithoutGL(1024);
@@ -257,8 +234,7 @@ TextAtlas& warmAtlas()
 
 }  // namespace
 
-TEST(HudOverlayText, PlatesFitTheirTextAndQuadsSitOnThem)
-{
+TEST(HudOverlayText, PlatesFitTheirTextAndQuadsSitOnThem) {
     TextAtlas& atlas = warmAtlas();
     ASSERT_EQ(atlas.pendingGlyphs(), 0u);
     Scene scene;
@@ -288,8 +264,7 @@ TEST(HudOverlayText, PlatesFitTheirTextAndQuadsSitOnThem)
 
 // Boxes against the left and right edges of a 1080p frame: the plates slide inside, keep the
 // width their text needs, and the text goes with them.
-TEST(HudOverlayText, PlatesStayInsideTheFrameHorizontally)
-{
+TEST(HudOverlayText, PlatesStayInsideTheFrameHorizontally) {
     TextAtlas& atlas = warmAtlas();
     ASSERT_EQ(atlas.pendingGlyphs(), 0u);
     Scene scene;
@@ -320,8 +295,7 @@ TEST(HudOverlayText, PlatesStayInsideTheFrameHorizontally)
     EXPECT_FLOAT_EQ(hud.label(2).x, 900.0f - 0.04f * 100.0f - 0.75f);  // room enough: where it was
 }
 
-TEST(HudOverlayText, StatusLinesRightAlignAtTheMargin)
-{
+TEST(HudOverlayText, StatusLinesRightAlignAtTheMargin) {
     TextAtlas& atlas = warmAtlas();
     Scene scene = typicalScene();
     scene.frame.time = 3725.5;
@@ -354,8 +328,7 @@ TEST(HudOverlayText, StatusLinesRightAlignAtTheMargin)
 
 // The frame record lists the draws in the order they cover each other: the main shapes, the
 // label text on its plates, then (HUD text on) the status text and the frame marks over all.
-TEST(HudOverlayText, RecordOrdersShapesLabelsStatusAndMarks)
-{
+TEST(HudOverlayText, RecordOrdersShapesLabelsStatusAndMarks) {
     TextAtlas& atlas = warmAtlas();
     const Scene scene = typicalScene();
     struct Case {
@@ -380,14 +353,12 @@ TEST(HudOverlayText, RecordOrdersShapesLabelsStatusAndMarks)
         std::uint32_t next = 0;
         for (int i = 0; i < r.stepCount; ++i) {
             EXPECT_EQ(r.steps[i].layer, c.steps[static_cast<std::size_t>(i)]) << "step " << i;
-            if (r.steps[i].layer != HudLayer::Shapes)
-                continue;
+            if (r.steps[i].layer != HudLayer::Shapes) continue;
             EXPECT_EQ(r.steps[i].batch.first, next) << "step " << i;  // batches tile the list in order
             EXPECT_GT(r.steps[i].batch.count, 0u) << "step " << i;
             next += r.steps[i].batch.count;
         }
-        if (r.stepCount == 0)
-            continue;
+        if (r.stepCount == 0) continue;
         EXPECT_EQ(next, draw.count());
         EXPECT_EQ(r.shapes, &draw);
         EXPECT_FLOAT_EQ(r.opacity, c.opacity);
@@ -402,8 +373,7 @@ TEST(HudOverlayText, RecordOrdersShapesLabelsStatusAndMarks)
     }
 }
 
-TEST(HudOverlayText, StylesFollowTheLook)
-{
+TEST(HudOverlayText, StylesFollowTheLook) {
     SettingsRig params;
     const HudSettings s = params.hud(5);
     const TextStyle label = labelTextStyle(s);
@@ -421,8 +391,7 @@ TEST(HudOverlayText, StylesFollowTheLook)
     EXPECT_FLOAT_EQ(statusTextStyle(params.hud(0)).glowWidth, 0.0f);
 }
 
-TEST(HudOverlay, SteadyStateFramesDoNotAllocate)
-{
+TEST(HudOverlay, SteadyStateFramesDoNotAllocate) {
     Scene scene = typicalScene();
     HudOverlay hud;
     SettingsRig params;
@@ -435,8 +404,7 @@ TEST(HudOverlay, SteadyStateFramesDoNotAllocate)
         params.set(ParamId::LabelMode, static_cast<float>(mode));
         for (int frame = 0; frame < 3; ++frame) {
             scene.frame.time += 1.0 / 60.0;
-            for (Target& t : scene.targets)
-                t.cx += 1.0f;
+            for (Target& t : scene.targets) t.cx += 1.0f;
             gAllocations = 0;
             gCountAllocations = frame == 2;
             hud.record(params.hud(5), scene.sync(), draw, text);
@@ -446,9 +414,7 @@ TEST(HudOverlay, SteadyStateFramesDoNotAllocate)
     }
 }
 
-
-TEST(HudOverlay, InconsistentInputIsHarmless)
-{
+TEST(HudOverlay, InconsistentInputIsHarmless) {
     HudFrame frame;
     frame.width = 0;
     frame.height = -5;
@@ -456,8 +422,7 @@ TEST(HudOverlay, InconsistentInputIsHarmless)
     frame.pointCount = 10;
     frame.time = NAN;
     SettingsRig params;
-    for (ParamId id : kHudParams)
-        params.set(id, 1.0f);  // every element on
+    for (ParamId id : kHudParams) params.set(id, 1.0f);  // every element on
     Draw2D draw;
     HudOverlay hud;
     EXPECT_TRUE(hud.recordMain(params.hud(0), frame, draw, {}));
@@ -470,8 +435,7 @@ TEST(HudOverlay, InconsistentInputIsHarmless)
 // The 2D budget is sized by the densest HUD the parameters allow: 48 targets linked as a web
 // with hanging links, 400 linked points, trails grown to full length, every element on, at 8K.
 // Such a frame must fit with at least twice that room to spare.
-TEST(HudOverlay, TheDensestHudFitsTheDraw2DBudgetTwice)
-{
+TEST(HudOverlay, TheDensestHudFitsTheDraw2DBudgetTwice) {
     const int w = 7680;
     const int h = 4320;
     Scene scene(w, h);
@@ -483,8 +447,7 @@ TEST(HudOverlay, TheDensestHudFitsTheDraw2DBudgetTwice)
     for (int i = 0; i < 400; ++i)
         scene.points.push_back(point(i + 1, (i % 20) * w / 20.0f + 5, (i / 20) * h / 20.0f + 5));
     SettingsRig params;
-    for (ParamId id : kHudParams)
-        params.set(id, 1.0f);  // every element on
+    for (ParamId id : kHudParams) params.set(id, 1.0f);  // every element on
     params.set(ParamId::LinksPerTarget, 6.0f);
     params.set(ParamId::MaxDistance, 1.0f);
     params.set(ParamId::PointLinkDistance, 0.3f);

@@ -21,9 +21,9 @@ constexpr int kH = 360;
 // Two upright bright rectangles entering from opposite sides over an empty floor, so the learned
 // background holds no subject and each rectangle is one target. Rows 170..260 and 60..150: they
 // pass each other without touching.
-MovingScene enteringPair()
-{
-    return MovingScene(kW, kH, {{-60, 170, 2.5f, 0, 60, 90, 235, 235, 240}, {640, 60, -2.5f, 0, 60, 90, 235, 235, 240}});
+MovingScene enteringPair() {
+    return MovingScene(kW, kH,
+                       {{-60, 170, 2.5f, 0, 60, 90, 235, 235, 240}, {640, 60, -2.5f, 0, 60, 90, 235, 235, 240}});
 }
 
 struct Image {
@@ -31,32 +31,27 @@ struct Image {
     testgl::Rgba at(int x, int y) const { return testgl::pixelTopDown(px, kW, kH, x, y); }
 };
 
-int diff(const Image& a, const Image& b, int x, int y)
-{
+int diff(const Image& a, const Image& b, int x, int y) {
     const testgl::Rgba p = a.at(x, y);
     const testgl::Rgba q = b.at(x, y);
     return std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
 }
 
 // Pixels in [x0, x1) x [y0, y1) (clipped) where the two pictures differ by more than `atLeast`.
-int changedIn(const Image& a, const Image& b, int x0, int y0, int x1, int y1, int atLeast)
-{
+int changedIn(const Image& a, const Image& b, int x0, int y0, int x1, int y1, int atLeast) {
     int n = 0;
     for (int y = std::max(0, y0); y < std::min(kH, y1); ++y)
-        for (int x = std::max(0, x0); x < std::min(kW, x1); ++x)
-            n += diff(a, b, x, y) > atLeast;
+        for (int x = std::max(0, x0); x < std::min(kW, x1); ++x) n += diff(a, b, x, y) > atLeast;
     return n;
 }
 
 // The largest difference within `r` pixels of (x, y).
-int maxDiffNear(const Image& a, const Image& b, int x, int y, int r)
-{
+int maxDiffNear(const Image& a, const Image& b, int x, int y, int r) {
     int best = 0;
     for (int dy = -r; dy <= r; ++dy)
         for (int dx = -r; dx <= r; ++dx) {
             const int px = x + dx, py = y + dy;
-            if (px >= 0 && py >= 0 && px < kW && py < kH)
-                best = std::max(best, diff(a, b, px, py));
+            if (px >= 0 && py >= 0 && px < kW && py < kH) best = std::max(best, diff(a, b, px, py));
         }
     return best;
 }
@@ -67,31 +62,25 @@ bool bothInside(const Rect& r) { return r.x0 >= 0 && r.x1 <= kW; }
 struct Seen {
     bool statusText = false, frameMarks = false, grid = false, scanLine = false;
     bool boxes = false, labels = false, labelText = false, links = false;
-    bool all() const
-    {
-        return statusText && frameMarks && grid && scanLine && boxes && labels && labelText && links;
-    }
+    bool all() const { return statusText && frameMarks && grid && scanLine && boxes && labels && labelText && links; }
 };
 
 class HudPipeline : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_NE(testgl::sharedContext(), nullptr);
         ASSERT_TRUE(host().loaded()) << host().error();
         ffglhost::FfglHost::clearLogs();
     }
 };
 
-TEST_F(HudPipeline, CyberHudDefaultsDrawEveryElementOverMovingSubjects)
-{
+TEST_F(HudPipeline, CyberHudDefaultsDrawEveryElementOverMovingSubjects) {
     MovingScene scene = enteringPair();
     // A third twin keeps every default but the boxes: the crosshair rings and labels crowd the
     // box corners, so the boxes are told apart by what only they add.
     EffectRun hud(kW, kH), bare(kW, kH), noBoxes(kW, kH);
     ASSERT_TRUE(hud.ready() && bare.ready() && noBoxes.ready());
-    for (EffectRun* run : {&hud, &bare, &noBoxes})
-        ASSERT_TRUE(run->option("Look", "Cyber HUD"));
+    for (EffectRun* run : {&hud, &bare, &noBoxes}) ASSERT_TRUE(run->option("Look", "Cyber HUD"));
     ASSERT_TRUE(bare.allToggles("Off"));
     ASSERT_TRUE(noBoxes.option("Boxes", "Off"));
 
@@ -126,20 +115,17 @@ TEST_F(HudPipeline, CyberHudDefaultsDrawEveryElementOverMovingSubjects)
         // Scan line: some row bright across (nearly) the whole width.
         for (int y = 0; y < kH && !seen.scanLine; ++y) {
             int across = 0;
-            for (int x = 0; x < kW; x += 4)
-                across += diff(a, b, x, y) > 60;
+            for (int x = 0; x < kW; x += 4) across += diff(a, b, x, y) > 60;
             seen.scanLine = across >= (kW / 4) * 9 / 10;
         }
 
         const Rect r0 = scene.rect(0, f), r1 = scene.rect(1, f);
-        if (!bothInside(r0) || !bothInside(r1))
-            continue;
+        if (!bothInside(r0) || !bothInside(r1)) continue;
         // Boxes (Corners): bright arms at all four corners of each subject, just outside it.
         int corners = 0;
         for (const Rect& r : {r0, r1})
             for (int cx : {r.x0 - 2, r.x1 + 1})
-                for (int cy : {r.y0 - 3, r.y1 + 2})
-                    corners += maxDiffNear(a, c, cx, cy, 5) > 150;
+                for (int cy : {r.y0 - 3, r.y1 + 2}) corners += maxDiffNear(a, c, cx, cy, 5) > 150;
         seen.boxes |= corners == 8;
         // Labels: a plate in labelBackColor (0, 0.32, 0.42) on top of each box, with letters on it.
         for (const Rect& r : {r0, r1}) {
@@ -159,7 +145,8 @@ TEST_F(HudPipeline, CyberHudDefaultsDrawEveryElementOverMovingSubjects)
         if (std::hypot(bx - ax, by - ay) > 200.0f) {
             int along = 0, samples = 0;
             for (float t = 0.35f; t <= 0.651f; t += 0.05f, ++samples)
-                along += maxDiffNear(a, b, static_cast<int>(ax + t * (bx - ax)), static_cast<int>(ay + t * (by - ay)), 4) > 60;
+                along += maxDiffNear(a, b, static_cast<int>(ax + t * (bx - ax)), static_cast<int>(ay + t * (by - ay)),
+                                     4) > 60;
             seen.links |= along == samples;
         }
     }
@@ -175,8 +162,7 @@ TEST_F(HudPipeline, CyberHudDefaultsDrawEveryElementOverMovingSubjects)
 }
 
 // Feature points alone: small discs in pointColor on the subjects, nothing away from them.
-TEST_F(HudPipeline, PointsAloneDrawDotsOnTheSubjects)
-{
+TEST_F(HudPipeline, PointsAloneDrawDotsOnTheSubjects) {
     MovingScene scene = enteringPair();
     EffectRun dots(kW, kH), bare(kW, kH);
     ASSERT_TRUE(dots.ready() && bare.ready());
@@ -191,12 +177,10 @@ TEST_F(HudPipeline, PointsAloneDrawDotsOnTheSubjects)
         ASSERT_EQ(dots.step(&scene), FF_SUCCESS);
         ASSERT_EQ(bare.step(&scene), FF_SUCCESS);
         const Rect r0 = scene.rect(0, f), r1 = scene.rect(1, f);
-        if (!bothInside(r0) || !bothInside(r1))
-            continue;
+        if (!bothInside(r0) || !bothInside(r1)) continue;
         const Image a{dots.read()}, b{bare.read()};
         int near = 0;
-        for (const Rect& r : {r0, r1})
-            near += changedIn(a, b, r.x0 - 6, r.y0 - 6, r.x1 + 6, r.y1 + 6, 60);
+        for (const Rect& r : {r0, r1}) near += changedIn(a, b, r.x0 - 6, r.y0 - 6, r.x1 + 6, r.y1 + 6, 60);
         const int all = changedIn(a, b, 0, 0, kW, kH, 60);
         // Dots near each subject, and everything drawn lies near one (trailing motion aside).
         seen = near >= 4 && near * 10 >= all * 9;
@@ -206,13 +190,11 @@ TEST_F(HudPipeline, PointsAloneDrawDotsOnTheSubjects)
 
 // The twin with every element "On" but "Overlay Opacity" 0.001 must look exactly like the one
 // with every element "Off": the HUD is skipped, not drawn faintly.
-TEST_F(HudPipeline, OverlayOpacityAtTheCutOffDrawsNothing)
-{
+TEST_F(HudPipeline, OverlayOpacityAtTheCutOffDrawsNothing) {
     MovingScene scene = enteringPair();
     EffectRun faint(kW, kH), bare(kW, kH);
     ASSERT_TRUE(faint.ready() && bare.ready());
-    for (EffectRun* run : {&faint, &bare})
-        ASSERT_TRUE(run->option("Look", "Cyber HUD"));
+    for (EffectRun* run : {&faint, &bare}) ASSERT_TRUE(run->option("Look", "Cyber HUD"));
     ASSERT_TRUE(faint.allToggles("On"));
     ASSERT_TRUE(faint.value("Overlay Opacity", 0.001f));
     ASSERT_TRUE(bare.allToggles("Off"));
@@ -234,8 +216,7 @@ TEST_F(HudPipeline, OverlayOpacityAtTheCutOffDrawsNothing)
 
 // "Simulated" targets need no picture: without an input texture the background is black and the
 // HUD draws the generated targets on it.
-TEST_F(HudPipeline, SimulatedTargetsWithoutInputDrawOnBlack)
-{
+TEST_F(HudPipeline, SimulatedTargetsWithoutInputDrawOnBlack) {
     EffectRun sim(kW, kH), bare(kW, kH);
     ASSERT_TRUE(sim.ready() && bare.ready());
     for (EffectRun* run : {&sim, &bare}) {

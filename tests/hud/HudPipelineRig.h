@@ -20,12 +20,10 @@
 namespace hudpipe {
 
 // The linked-in effect behind one process-wide host, initialised once.
-inline ffglhost::FfglHost& host()
-{
+inline ffglhost::FfglHost& host() {
     static ffglhost::FfglHost* h = [] {
         auto* created = new ffglhost::FfglHost();
-        if (created->attach(&plugMain, &SetLogCallback))
-            created->initialise();
+        if (created->attach(&plugMain, &SetLogCallback)) created->initialise();
         return created;
     }();
     return *h;
@@ -46,16 +44,15 @@ struct Mover {
 class MovingScene {
 public:
     MovingScene(int width, int height, std::vector<Mover> movers)
-        : width_(width), height_(height), movers_(std::move(movers)),
-          pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
-    {
-    }
+        : width_(width),
+          height_(height),
+          movers_(std::move(movers)),
+          pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {}
 
     int width() const { return width_; }
     int height() const { return height_; }
 
-    Rect rect(std::size_t i, int frame) const
-    {
+    Rect rect(std::size_t i, int frame) const {
         const Mover& m = movers_[i];
         const int x0 = static_cast<int>(m.x + m.vx * static_cast<float>(frame));
         const int y0 = static_cast<int>(m.y + m.vy * static_cast<float>(frame));
@@ -64,8 +61,7 @@ public:
     std::size_t count() const { return movers_.size(); }
 
     // Paints frame `frame`, rows bottom-up as GL textures store them.
-    void paint(int frame)
-    {
+    void paint(int frame) {
         for (int y = 0; y < height_; ++y)
             for (int x = 0; x < width_; ++x) {
                 // A faint vertical gradient so looks that shade the floor have something to shade.
@@ -82,8 +78,7 @@ public:
     const std::vector<std::uint8_t>& pixels() const { return pixels_; }
 
 private:
-    void put(int x, int yTop, std::uint8_t r, std::uint8_t g, std::uint8_t b)
-    {
+    void put(int x, int yTop, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
         const std::size_t i = (static_cast<std::size_t>(height_ - 1 - yTop) * width_ + x) * 4;
         pixels_[i] = r;
         pixels_[i + 1] = g;
@@ -100,21 +95,16 @@ private:
 // One effect instance with its own host framebuffer and a clock that advances 1/60 s per frame.
 class EffectRun {
 public:
-    EffectRun(int width, int height) : width_(width), height_(height)
-    {
+    EffectRun(int width, int height) : width_(width), height_(height) {
         instance_ = host().instantiate(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
         auto* plugin = dynamic_cast<fx::FxPlugin*>(ffgl::InstanceRegistry::process().find(instance_));
-        if (plugin)
-            plugin->setClockSource([this] { return static_cast<double>(frame_) / 60.0; });
+        if (plugin) plugin->setClockSource([this] { return static_cast<double>(frame_) / 60.0; });
         clockInstalled_ = plugin != nullptr;
         target_.create(width, height);
     }
-    ~EffectRun()
-    {
-        if (instance_)
-            host().deinstantiate(instance_);
-        if (input_)
-            glDeleteTextures(1, &input_);
+    ~EffectRun() {
+        if (instance_) host().deinstantiate(instance_);
+        if (input_) glDeleteTextures(1, &input_);
         target_.release();
     }
     EffectRun(const EffectRun&) = delete;
@@ -129,8 +119,7 @@ public:
     bool allToggles(const std::string& label) { return testfx::setAllHudToggles(host(), instance_, label.c_str()); }
 
     // Processes one frame of `scene` (nullptr: no input texture) and advances the clock.
-    FFUInt32 step(const MovingScene* scene)
-    {
+    FFUInt32 step(const MovingScene* scene) {
         glBindFramebuffer(GL_FRAMEBUFFER, target_.fbo);
         glViewport(0, 0, width_, height_);
         FFUInt32 result = FF_FAIL;
@@ -153,8 +142,7 @@ public:
     int height() const { return height_; }
 
 private:
-    void upload(const MovingScene& scene)
-    {
+    void upload(const MovingScene& scene) {
         if (!input_)
             input_ = testgl::makeTexture(scene.width(), scene.height(), scene.pixels());
         else

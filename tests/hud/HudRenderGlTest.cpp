@@ -25,16 +25,14 @@ constexpr int kH = 270;
 
 int gDrawCalls = 0;
 PFNGLDRAWARRAYSINSTANCEDPROC gRealDrawArraysInstanced = nullptr;
-void GLAPIENTRY countingDrawArraysInstanced(GLenum mode, GLint first, GLsizei count, GLsizei instances)
-{
+void GLAPIENTRY countingDrawArraysInstanced(GLenum mode, GLint first, GLsizei count, GLsizei instances) {
     ++gDrawCalls;
     gRealDrawArraysInstanced(mode, first, count, instances);
 }
 
 class HudRender : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_NE(testgl::sharedContext(), nullptr) << "no headless GL context";
         ASSERT_TRUE(shapes.init());
         ASSERT_TRUE(renderer.create());
@@ -52,8 +50,7 @@ protected:
         frame.time = 0.25;  // record dot on
         frame.bpm = 120;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         target.release();
         atlas.release();
         renderer.release();
@@ -61,8 +58,7 @@ protected:
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
 
-    std::vector<std::uint8_t> render(const HudSettings& settings)
-    {
+    std::vector<std::uint8_t> render(const HudSettings& settings) {
         frame.targets = targets.data();
         frame.targetCount = targets.size();
         glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
@@ -84,18 +80,15 @@ protected:
         return target.read();
     }
 
-    int brightness(const std::vector<std::uint8_t>& px, int x, int y) const
-    {
+    int brightness(const std::vector<std::uint8_t>& px, int x, int y) const {
         const testgl::Rgba c = testgl::pixelTopDown(px, kW, kH, x, y);
         return c.r + c.g + c.b;
     }
     // Brightest pixel within one pixel of (x, y): thin anti-aliased strokes straddle pixels.
-    int peak(const std::vector<std::uint8_t>& px, int x, int y) const
-    {
+    int peak(const std::vector<std::uint8_t>& px, int x, int y) const {
         int best = 0;
         for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                best = std::max(best, brightness(px, x + dx, y + dy));
+            for (int dx = -1; dx <= 1; ++dx) best = std::max(best, brightness(px, x + dx, y + dy));
         return best;
     }
 
@@ -114,8 +107,7 @@ protected:
 
 }  // namespace
 
-TEST_F(HudRender, CyberHudDrawsInFourCallsAndLeavesBlendingOff)
-{
+TEST_F(HudRender, CyberHudDrawsInFourCallsAndLeavesBlendingOff) {
     const auto px = render(params.hud(5, 0.5f));
     // Main batch, label text, status text, frame marks.
     EXPECT_EQ(gDrawCalls, 4);
@@ -141,14 +133,12 @@ TEST_F(HudRender, CyberHudDrawsInFourCallsAndLeavesBlendingOff)
     EXPECT_GT(distinct, 3);
 }
 
-TEST_F(HudRender, FogLookNeedsTwoCallsAndLowOpacityNone)
-{
+TEST_F(HudRender, FogLookNeedsTwoCallsAndLowOpacityNone) {
     render(params.hud(0, 0.5f));
     EXPECT_EQ(gDrawCalls, 2);  // main batch and label text; no HUD text under "Tracking Fog"
     params.set(ParamId::OverlayOpacity, 0.001f);
     const auto px = render(params.hud(5, 0.5f));
     EXPECT_EQ(gDrawCalls, 0);
     for (int y = 0; y < kH; y += 7)
-        for (int x = 0; x < kW; x += 7)
-            ASSERT_EQ(brightness(px, x, y), 0) << x << "," << y;
+        for (int x = 0; x < kW; x += 7) ASSERT_EQ(brightness(px, x, y), 0) << x << "," << y;
 }

@@ -10,13 +10,11 @@ namespace {
 
 using testfx::SettingsRig;
 
-TEST(HudSettings, SwitchingFogToCyberHudTurnsChromeOn)
-{
+TEST(HudSettings, SwitchingFogToCyberHudTurnsChromeOn) {
     SettingsRig params;
     const HudSettings fog = params.hud(0);
     const HudSettings cyber = params.hud(5);
-    for (bool on : {fog.grid, fog.scanLine, fog.crosshair, fog.hudText, fog.trails, fog.points})
-        EXPECT_FALSE(on);
+    for (bool on : {fog.grid, fog.scanLine, fog.crosshair, fog.hudText, fog.trails, fog.points}) EXPECT_FALSE(on);
     for (bool on : {cyber.grid, cyber.scanLine, cyber.crosshair, cyber.hudText, cyber.trails, cyber.points})
         EXPECT_TRUE(on);
     EXPECT_TRUE(fog.boxes && fog.labels && fog.links);
@@ -25,8 +23,7 @@ TEST(HudSettings, SwitchingFogToCyberHudTurnsChromeOn)
 
 // Each toggle switches its own element, under every look: "Auto" follows the look's flag, "On"
 // and "Off" (and any other code) override it.
-TEST(HudSettings, EveryElementFollowsItsOwnToggle)
-{
+TEST(HudSettings, EveryElementFollowsItsOwnToggle) {
     struct Toggle {
         ParamId id;
         bool HudSettings::*on;
@@ -61,8 +58,7 @@ TEST(HudSettings, EveryElementFollowsItsOwnToggle)
     }
 }
 
-TEST(HudSettings, BoxStyleAndLinkShapeFollowLookOrPickCode)
-{
+TEST(HudSettings, BoxStyleAndLinkShapeFollowLookOrPickCode) {
     SettingsRig params;
     EXPECT_EQ(params.hud(3).boxStyle, BoxBrackets);
     EXPECT_EQ(params.hud(5).linkShape, ShapeStraight);
@@ -75,8 +71,7 @@ TEST(HudSettings, BoxStyleAndLinkShapeFollowLookOrPickCode)
     EXPECT_EQ(params.hud(3).boxStyle, 99999999);  // clamped, draws Thin
 }
 
-TEST(HudSettings, LinksPerTargetIsClamped)
-{
+TEST(HudSettings, LinksPerTargetIsClamped) {
     SettingsRig params;
     const std::pair<float, int> cases[] = {{2.0f, 2}, {0.0f, 1}, {-5.0f, 1}, {6.4f, 6}, {1e30f, 6}, {NAN, 1}};
     for (auto [value, k] : cases) {
@@ -85,13 +80,11 @@ TEST(HudSettings, LinksPerTargetIsClamped)
     }
 }
 
-TEST(HudSettings, CustomColorsPickLabelTextByAccentLuma)
-{
+TEST(HudSettings, CustomColorsPickLabelTextByAccentLuma) {
     SettingsRig params;
     params.set(ParamId::Colors, 1.0f);  // "Custom"
     const float main[3] = {0.1f, 0.2f, 0.3f};
-    for (int c = 0; c < 3; ++c)
-        params.set(ParamId::MainColor, main[c], c);
+    for (int c = 0; c < 3; ++c) params.set(ParamId::MainColor, main[c], c);
     const auto accent = [&](float r, float g, float b) {
         params.set(ParamId::AccentColor, r, 0);
         params.set(ParamId::AccentColor, g, 1);
@@ -106,7 +99,7 @@ TEST(HudSettings, CustomColorsPickLabelTextByAccentLuma)
     EXPECT_FLOAT_EQ(s.colors.labelBack.g, 1.0f);
     EXPECT_FLOAT_EQ(s.colors.accent.r, 1.0f);
     EXPECT_TRUE(s.glow);  // flags stay the look's
-    accent(0, 0, 1);  // luma 0.0722
+    accent(0, 0, 1);      // luma 0.0722
     s = params.hud(5);
     EXPECT_FLOAT_EQ(s.colors.labelText.r + s.colors.labelText.g + s.colors.labelText.b, 3.0f);
     params.set(ParamId::Colors, 0.0f);
@@ -114,8 +107,7 @@ TEST(HudSettings, CustomColorsPickLabelTextByAccentLuma)
     EXPECT_FLOAT_EQ(s.colors.labelText.r, 0.85f);
 }
 
-TEST(HudSettings, LineWidthFollowsScale)
-{
+TEST(HudSettings, LineWidthFollowsScale) {
     SettingsRig params;
     params.set(ParamId::LineWidth, 0.5f);
     EXPECT_FLOAT_EQ(params.hud(0, 2.0f).lineWidthPx, 1.0f);

@@ -9,9 +9,8 @@
 
 namespace hudtest {
 
-inline Target target(std::int32_t id, float x0, float y0, float x1, float y1, float presence = 1.0f,
-                     float area = 0.01f, float seed = 0.0f)
-{
+inline Target target(std::int32_t id, float x0, float y0, float x1, float y1, float presence = 1.0f, float area = 0.01f,
+                     float seed = 0.0f) {
     Target t;
     t.id = id;
     t.x0 = x0;
@@ -27,8 +26,7 @@ inline Target target(std::int32_t id, float x0, float y0, float x1, float y1, fl
     return t;
 }
 
-inline TrackPoint point(std::int32_t id, float x, float y, float age = 1.0f, float lost = 0.0f)
-{
+inline TrackPoint point(std::int32_t id, float x, float y, float age = 1.0f, float lost = 0.0f) {
     TrackPoint p;
     p.id = id;
     p.x = x;
@@ -38,19 +36,15 @@ inline TrackPoint point(std::int32_t id, float x, float y, float age = 1.0f, flo
     return p;
 }
 
-inline std::vector<Draw2DInstance> instances(const Draw2D& d)
-{
+inline std::vector<Draw2DInstance> instances(const Draw2D& d) {
     std::vector<Draw2DInstance> out;
-    for (std::size_t i = 0; i < d.count(); ++i)
-        out.push_back(d.instance(i));
+    for (std::size_t i = 0; i < d.count(); ++i) out.push_back(d.instance(i));
     return out;
 }
 
-inline int countType(const std::vector<Draw2DInstance>& v, int type)
-{
+inline int countType(const std::vector<Draw2DInstance>& v, int type) {
     int n = 0;
-    for (const auto& i : v)
-        n += static_cast<int>(i.type) == type;
+    for (const auto& i : v) n += static_cast<int>(i.type) == type;
     return n;
 }
 

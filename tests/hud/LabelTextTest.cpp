@@ -10,8 +10,7 @@
 
 namespace {
 
-Target box(float w, float h, std::int32_t id = 1)
-{
+Target box(float w, float h, std::int32_t id = 1) {
     Target t;
     t.id = id;
     t.x0 = 100;
@@ -24,16 +23,13 @@ Target box(float w, float h, std::int32_t id = 1)
     return t;
 }
 
-std::string narrow(const std::u32string& s)
-{
+std::string narrow(const std::u32string& s) {
     std::string out;
-    for (char32_t c : s)
-        out.push_back(c < 128 ? static_cast<char>(c) : '?');
+    for (char32_t c : s) out.push_back(c < 128 ? static_cast<char>(c) : '?');
     return out;
 }
 
-std::string label(const Target& t, int mode, const std::vector<std::u32string>& words = {}, double time = 0)
-{
+std::string label(const Target& t, int mode, const std::vector<std::u32string>& words = {}, double time = 0) {
     std::u32string out = U"stale";
     formatLabel(t, mode, time, words, out);
     return narrow(out);
@@ -41,16 +37,14 @@ std::string label(const Target& t, int mode, const std::vector<std::u32string>& 
 
 }  // namespace
 
-TEST(LabelText, ClassBoundaries)
-{
+TEST(LabelText, ClassBoundaries) {
     EXPECT_STREQ(targetClass(box(100, 140)), "PERSON");
     EXPECT_STREQ(targetClass(box(100, 134)), "OBJECT");
     EXPECT_STREQ(targetClass(box(150, 100)), "VEHICLE");
     EXPECT_STREQ(targetClass(box(140, 100)), "OBJECT");
 }
 
-TEST(LabelText, ClassAndConfidenceFigures)
-{
+TEST(LabelText, ClassAndConfidenceFigures) {
     Target t = box(100, 140);
     t.seed = 0.5f;
     // time chosen so the shimmer term vanishes: sin(2.7 t + 10) = 0
@@ -66,14 +60,12 @@ TEST(LabelText, ClassAndConfidenceFigures)
     }
 }
 
-TEST(LabelText, IdTakesTwoDigits)
-{
+TEST(LabelText, IdTakesTwoDigits) {
     EXPECT_EQ(label(box(10, 10, 123), LabelId), "ID 23");
     EXPECT_EQ(label(box(10, 10, 7), LabelId), "ID 07");
 }
 
-TEST(LabelText, CoordinatesTruncateTowardZero)
-{
+TEST(LabelText, CoordinatesTruncateTowardZero) {
     Target t = box(10, 10);
     t.cx = 12.9f;
     t.cy = 1079.99f;
@@ -83,8 +75,7 @@ TEST(LabelText, CoordinatesTruncateTowardZero)
     EXPECT_EQ(label(t, LabelCoordinates), "X2000000000 Y0000");
 }
 
-TEST(LabelText, HexShowsLowBitsOfTheMixedId)
-{
+TEST(LabelText, HexShowsLowBitsOfTheMixedId) {
     for (std::int32_t id : {1, 2, 77, 4000}) {
         const auto low24 = static_cast<std::uint32_t>(hash01(static_cast<std::uint32_t>(id) * 977u) * 16777216.0f);
         char expect[16];
@@ -104,8 +95,7 @@ TEST(LabelText, HexShowsLowBitsOfTheMixedId)
     EXPECT_EQ(label(box(10, 10, 1), LabelHex), expect);
 }
 
-TEST(LabelText, CustomWordsAreDealtInTurn)
-{
+TEST(LabelText, CustomWordsAreDealtInTurn) {
     std::vector<std::u32string> words;
     parseLabelWords(" alpha , ,beta,", words);
     ASSERT_EQ(words.size(), 2u);
@@ -113,11 +103,10 @@ TEST(LabelText, CustomWordsAreDealtInTurn)
     EXPECT_EQ(label(box(10, 10, 2), LabelCustom, words), "beta");
     EXPECT_EQ(label(box(10, 10, 3), LabelCustom, words), "alpha");
     EXPECT_EQ(label(box(10, 10, 0), LabelCustom, words), "beta");  // id 0 wraps, never indexes out
-    EXPECT_EQ(label(box(10, 10, 5), LabelCustom, {}), "ID 05");  // no words: the ID label
+    EXPECT_EQ(label(box(10, 10, 5), LabelCustom, {}), "ID 05");    // no words: the ID label
 }
 
-TEST(LabelText, IdTokenAndHostTextAsData)
-{
+TEST(LabelText, IdTokenAndHostTextAsData) {
     std::vector<std::u32string> words;
     parseLabelWords("UNIT %id %id,%s%n%x,%", words);
     ASSERT_EQ(words.size(), 3u);
@@ -127,8 +116,7 @@ TEST(LabelText, IdTokenAndHostTextAsData)
     EXPECT_EQ(label(box(10, 10, 3), LabelCustom, words), "%");
 }
 
-TEST(LabelText, WordsAreTrimmedAndComposed)
-{
+TEST(LabelText, WordsAreTrimmedAndComposed) {
     std::vector<std::u32string> words{U"old"};
     parseLabelWords("\t CAF\x45\xCC\x81 ,\xC3\xA9t\xC3\xA9\x01", words);  // "CAFE" + U+0301, then "été" + control
     ASSERT_EQ(words.size(), 2u);

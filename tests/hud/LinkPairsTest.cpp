@@ -11,8 +11,7 @@
 
 namespace {
 
-Target at(float cx, float cy, std::int32_t id, float area = 0.01f)
-{
+Target at(float cx, float cy, std::int32_t id, float area = 0.01f) {
     Target t;
     t.id = id;
     t.cx = cx;
@@ -26,14 +25,12 @@ Target at(float cx, float cy, std::int32_t id, float area = 0.01f)
     return t;
 }
 
-std::vector<std::pair<int, int>> pairs(const std::vector<Target>& t, int mode, int k = 2, float maxDist = 1e9f)
-{
+std::vector<std::pair<int, int>> pairs(const std::vector<Target>& t, int mode, int k = 2, float maxDist = 1e9f) {
     std::vector<LinkPair> out{{9, 9}};
     LinkPairScratch scratch;
     selectLinkPairs(t.data(), t.size(), mode, k, maxDist, out, scratch);
     std::vector<std::pair<int, int>> r;
-    for (const LinkPair& p : out)
-        r.emplace_back(p.a, p.b);
+    for (const LinkPair& p : out) r.emplace_back(p.a, p.b);
     return r;
 }
 
@@ -41,29 +38,25 @@ using Pairs = std::vector<std::pair<int, int>>;
 
 }  // namespace
 
-TEST(LinkPairs, ChainRunsLeftToRight)
-{
+TEST(LinkPairs, ChainRunsLeftToRight) {
     const std::vector<Target> t{at(300, 10, 1), at(100, 500, 2), at(200, 900, 3)};
     EXPECT_EQ(pairs(t, LinkChain, 2, 1.0f), (Pairs{{1, 2}, {0, 2}}));  // 100-200, then 200-300
 }
 
-TEST(LinkPairs, HubIsTheLargestFirstOnTies)
-{
+TEST(LinkPairs, HubIsTheLargestFirstOnTies) {
     const std::vector<Target> t{at(0, 0, 1, 0.1f), at(50, 0, 2, 0.3f), at(90, 0, 3, 0.3f), at(700, 0, 4, 0.2f)};
     EXPECT_EQ(pairs(t, LinkHub, 2, 1.0f), (Pairs{{0, 1}, {1, 2}, {1, 3}}));
     EXPECT_EQ(pairs(t, 77), pairs(t, LinkHub));  // unknown modes behave as Hub
 }
 
-TEST(LinkPairs, WebLinksEveryPairInRange)
-{
+TEST(LinkPairs, WebLinksEveryPairInRange) {
     const std::vector<Target> t{at(0, 0, 1), at(1920, 1080, 2), at(100, 0, 3)};
     const float diagonal = std::hypot(1920.0f, 1080.0f);
     EXPECT_EQ(pairs(t, LinkWeb, 2, diagonal), (Pairs{{0, 1}, {0, 2}, {1, 2}}));
     EXPECT_EQ(pairs(t, LinkWeb, 2, 150.0f), (Pairs{{0, 2}}));
 }
 
-TEST(LinkPairs, NearestTakesKClosestLowerIndexOnTies)
-{
+TEST(LinkPairs, NearestTakesKClosestLowerIndexOnTies) {
     // Source 0 in the middle, eight others at equal distance 100 around it.
     std::vector<Target> t{at(500, 500, 1)};
     for (int i = 0; i < 8; ++i)
@@ -71,8 +64,7 @@ TEST(LinkPairs, NearestTakesKClosestLowerIndexOnTies)
     // Equal distances up to float rounding, so compare the count and that source 0 picked six.
     const Pairs p = pairs(t, LinkNearest, 6, 150.0f);
     int fromZero = 0;
-    for (auto [a, b] : p)
-        fromZero += a == 0;
+    for (auto [a, b] : p) fromZero += a == 0;
     EXPECT_GE(fromZero, 6);
 
     // Exact ties on a line: 1 and 2 are both 10 away from 0; K = 1 picks the lower index.
@@ -80,36 +72,29 @@ TEST(LinkPairs, NearestTakesKClosestLowerIndexOnTies)
     EXPECT_EQ(pairs(line, LinkNearest, 1, 50.0f), (Pairs{{0, 1}, {0, 2}}));
 }
 
-TEST(LinkPairs, NearestDuplicateChoiceCountsOnce)
-{
+TEST(LinkPairs, NearestDuplicateChoiceCountsOnce) {
     const std::vector<Target> t{at(0, 0, 1), at(10, 0, 2)};
     EXPECT_EQ(pairs(t, LinkNearest, 1, 50.0f), (Pairs{{0, 1}}));
     EXPECT_EQ(pairs(t, LinkNearest, 1, 5.0f), Pairs{});  // out of range
 }
 
-TEST(LinkPairs, RandomIsStableForTheSameIds)
-{
+TEST(LinkPairs, RandomIsStableForTheSameIds) {
     std::vector<Target> t;
-    for (int i = 0; i < 10; ++i)
-        t.push_back(at(50.0f * i, 30.0f * (i % 3), 11 + i));
+    for (int i = 0; i < 10; ++i) t.push_back(at(50.0f * i, 30.0f * (i % 3), 11 + i));
     const Pairs first = pairs(t, LinkRandom, 2, 1e9f);
-    for (Target& x : t)
-        x.cx += 3;  // motion does not matter, ids do
+    for (Target& x : t) x.cx += 3;  // motion does not matter, ids do
     EXPECT_EQ(pairs(t, LinkRandom, 2, 1e9f), first);
     EXPECT_NE(first, pairs(t, LinkNearest, 2, 1e9f));
-    for (auto [a, b] : first)
-        EXPECT_LT(a, b);
+    for (auto [a, b] : first) EXPECT_LT(a, b);
 }
 
-TEST(LinkPairs, FewerThanTwoTargetsGiveNothing)
-{
+TEST(LinkPairs, FewerThanTwoTargetsGiveNothing) {
     const std::vector<Target> one{at(0, 0, 1)};
     EXPECT_TRUE(pairs(one, LinkHub).empty());
     EXPECT_TRUE(pairs({}, LinkChain).empty());
 }
 
-TEST(LinkPath, CurveSegmentCounts)
-{
+TEST(LinkPath, CurveSegmentCounts) {
     EXPECT_EQ(curveSegments(280, 1), 20);
     EXPECT_EQ(curveSegments(50, 1), 6);
     EXPECT_EQ(curveSegments(1000, 1), 32);
@@ -120,8 +105,7 @@ TEST(LinkPath, CurveSegmentCounts)
     EXPECT_EQ(p.count, 21);
 }
 
-TEST(LinkPath, ShorterThanTwoPixelsDrawsNothing)
-{
+TEST(LinkPath, ShorterThanTwoPixelsDrawsNothing) {
     LinkPath p;
     for (std::int32_t shape : {ShapeHanging, ShapeArc, ShapeStraight, ShapeElbow}) {
         buildLinkPath(10, 10, 11.5f, 10, shape, 1, p);
@@ -131,8 +115,7 @@ TEST(LinkPath, ShorterThanTwoPixelsDrawsNothing)
     }
 }
 
-TEST(LinkPath, ShapesPutTheirPointsWhereExpected)
-{
+TEST(LinkPath, ShapesPutTheirPointsWhereExpected) {
     LinkPath p;
     buildLinkPath(0, 0, 100, 50, ShapeElbow, 1, p);
     ASSERT_EQ(p.count, 3);
@@ -151,8 +134,7 @@ TEST(LinkPath, ShapesPutTheirPointsWhereExpected)
     EXPECT_LT(p.xy[2 * 10], 500);  // up: to the left
 }
 
-TEST(LinkPath, PulseWalksTheLength)
-{
+TEST(LinkPath, PulseWalksTheLength) {
     LinkPath p;
     buildLinkPath(0, 0, 100, 100, ShapeElbow, 1, p);  // 200 long
     float x, y;

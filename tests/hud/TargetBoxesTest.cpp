@@ -11,8 +11,7 @@ using hudtest::target;
 
 namespace {
 
-HudSettings plain()
-{
+HudSettings plain() {
     HudSettings s;
     s.colors.hud = {0.2f, 0.4f, 0.6f};
     s.colors.accent = {1.0f, 0.0f, 0.0f};
@@ -25,8 +24,7 @@ HudSettings plain()
 
 }  // namespace
 
-TEST(TargetBoxes, PaddingUsesTheRawSize)
-{
+TEST(TargetBoxes, PaddingUsesTheRawSize) {
     HudSettings s = plain();
     s.boxPadding = -0.2f;
     const AnimatedBox b = animateBox(target(1, 100, 200, 200, 400), s, {});
@@ -35,8 +33,7 @@ TEST(TargetBoxes, PaddingUsesTheRawSize)
     EXPECT_FLOAT_EQ(b.x0, 120.0f);
 }
 
-TEST(TargetBoxes, LockOnSwellsAndAddsToPadding)
-{
+TEST(TargetBoxes, LockOnSwellsAndAddsToPadding) {
     HudSettings s = plain();
     s.lockOn = true;
     s.boxPadding = 0.1f;
@@ -51,8 +48,7 @@ TEST(TargetBoxes, LockOnSwellsAndAddsToPadding)
     EXPECT_FLOAT_EQ(animateBox(target(1, 100, 100, 200, 300, 0.0f), s, {}).x0, 90.0f);
 }
 
-TEST(TargetBoxes, GlitchOnlyInsideTheBeatWindow)
-{
+TEST(TargetBoxes, GlitchOnlyInsideTheBeatWindow) {
     // Glitch 1: inside the window every box jumps, by at most 40 px, each its own way, the same
     // way all through one beat and another way on the next beat.
     const BeatClock clock{0.17f, 5};
@@ -72,8 +68,7 @@ TEST(TargetBoxes, GlitchOnlyInsideTheBeatWindow)
     EXPECT_GT(changedOnNextBeat, 45);
 }
 
-TEST(TargetBoxes, GlitchAmountPicksAShareOfBoxesAndScalesTheJump)
-{
+TEST(TargetBoxes, GlitchAmountPicksAShareOfBoxesAndScalesTheJump) {
     int moved = 0;
     const int n = 2000;
     for (std::int32_t id = 1; id <= n; ++id) {
@@ -90,8 +85,7 @@ TEST(TargetBoxes, GlitchAmountPicksAShareOfBoxesAndScalesTheJump)
     EXPECT_FLOAT_EQ(b.x0 - 100.0f, glitchOffset(3, {0.0f, 2}, 1.0f, 1.0f));
 }
 
-TEST(TargetBoxes, BeatTintAndStrokeSwell)
-{
+TEST(TargetBoxes, BeatTintAndStrokeSwell) {
     HudSettings s = plain();
     s.flash = 1.0f;
     const AnimatedBox low = animateBox(target(1, 0, 0, 10, 10, 1, 0.01f, 0.0f), s, {});
@@ -106,16 +100,15 @@ TEST(TargetBoxes, BeatTintAndStrokeSwell)
     EXPECT_FLOAT_EQ(none.stroke, 2.0f);
 }
 
-TEST(TargetBoxes, StylesEmitTheirPrimitives)
-{
+TEST(TargetBoxes, StylesEmitTheirPrimitives) {
     struct Case {
         std::int32_t style;
         int count;
     };
     // Thin: 4 bars; Corners: 8 bars + 2 cross lines; Brackets: 6 + 2; Dashed: 4 polyline lines;
     // Double: 4 + 4; Filled: 1 + 4; unknown: like Thin.
-    const Case cases[] = {{BoxThin, 4}, {BoxCorners, 10}, {BoxBrackets, 8}, {BoxDashed, 4},
-                          {BoxDouble, 8}, {BoxFilled, 5}, {42, 4}, {-3, 4}};
+    const Case cases[] = {{BoxThin, 4},   {BoxCorners, 10}, {BoxBrackets, 8}, {BoxDashed, 4},
+                          {BoxDouble, 8}, {BoxFilled, 5},   {42, 4},          {-3, 4}};
     for (const Case& c : cases) {
         HudSettings s = plain();
         s.boxStyle = c.style;
@@ -135,8 +128,7 @@ TEST(TargetBoxes, StylesEmitTheirPrimitives)
     }
 }
 
-TEST(TargetBoxes, CornerArmsAndBracketFeet)
-{
+TEST(TargetBoxes, CornerArmsAndBracketFeet) {
     HudSettings s = plain();
     s.boxStyle = BoxCorners;
     Draw2D draw;
@@ -159,8 +151,7 @@ TEST(TargetBoxes, CornerArmsAndBracketFeet)
     EXPECT_FLOAT_EQ(draw.instance(2).x1 - draw.instance(2).x0, 12.0f);  // feet 12 % of the smaller side
 }
 
-TEST(TargetBoxes, DashedMarchesWithTime)
-{
+TEST(TargetBoxes, DashedMarchesWithTime) {
     HudSettings s = plain();
     s.boxStyle = BoxDashed;
     Draw2D draw;
@@ -173,8 +164,7 @@ TEST(TargetBoxes, DashedMarchesWithTime)
     EXPECT_NEAR(draw.instance(4).dashPhase, std::fmod(30003.0, 9.0), 1e-3);
 }
 
-TEST(TargetBoxes, BeatCounterWraps)
-{
+TEST(TargetBoxes, BeatCounterWraps) {
     EXPECT_EQ(beatCounter(0.0), 0u);
     EXPECT_EQ(beatCounter(12.9), 12u);
     EXPECT_EQ(beatCounter(4294967296.0 + 3.0), 3u);

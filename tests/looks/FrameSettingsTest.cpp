@@ -39,8 +39,8 @@ TEST(FrameSettings, EveryStageTakesTheSameLookRow) {
         float value;
         int row;
     } cases[] = {
-        {0.0f, 0}, {3.0f, 3},  {2.5f, 3},   {2.49f, 2},  {-0.5f, 0}, {-3.0f, 0}, {6.6f, 6},
-        {7.0f, 6}, {99.0f, 6}, {2e8f, 6},   {-2e8f, 0},  {inf, 0},   {-inf, 0},  {std::nanf(""), 0},
+        {0.0f, 0}, {3.0f, 3},  {2.5f, 3}, {2.49f, 2}, {-0.5f, 0}, {-3.0f, 0}, {6.6f, 6},
+        {7.0f, 6}, {99.0f, 6}, {2e8f, 6}, {-2e8f, 0}, {inf, 0},   {-inf, 0},  {std::nanf(""), 0},
     };
     for (const auto& c : cases) {
         SettingsRig params;
@@ -78,7 +78,7 @@ TEST(FrameSettings, CountsAreClampedToTheirRanges) {
         float value;
         int targets, simulated, points, links;
     } cases[] = {
-        {1e30f, 48, 14, 400, 6}, {-1e30f, 1, 1, 4, 1},   {0.0f, 1, 1, 4, 1},         {3.0f, 3, 3, 4, 3},
+        {1e30f, 48, 14, 400, 6}, {-1e30f, 1, 1, 4, 1},   {0.0f, 1, 1, 4, 1},          {3.0f, 3, 3, 4, 3},
         {6.5f, 7, 7, 7, 6},      {47.5f, 48, 14, 48, 6}, {std::nanf(""), 1, 1, 4, 1},
     };
     for (const auto& c : cases) {

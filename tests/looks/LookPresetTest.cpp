@@ -7,7 +7,7 @@
 namespace {
 
 TEST(LookPresetTest, RowsAreTheSevenLooksInOptionOrder) {
-    const char* names[kLookCount] = {"Tracking Fog", "Night Vision", "Thermal",  "Point Cloud",
+    const char* names[kLookCount] = {"Tracking Fog", "Night Vision", "Thermal", "Point Cloud",
                                      "Ink Trails",   "Cyber HUD",    "Original"};
     for (int i = 0; i < kLookCount; ++i) EXPECT_STREQ(lookName(i), names[i]) << i;
     EXPECT_STREQ(lookName(kLookInkTrails), "Ink Trails");
@@ -17,8 +17,8 @@ TEST(LookPresetTest, RowsAreTheSevenLooksInOptionOrder) {
 // One string per row: the ten "Auto" flags in field order, then box style, link shape, glow.
 std::string flagsOf(const LookPreset& p) {
     std::string s;
-    for (bool b : {p.autoBoxes, p.autoLabels, p.autoLinks, p.autoPoints, p.autoPointLinks, p.autoScanLine,
-                   p.autoGrid, p.autoCrosshair, p.autoHudText, p.autoTrails})
+    for (bool b : {p.autoBoxes, p.autoLabels, p.autoLinks, p.autoPoints, p.autoPointLinks, p.autoScanLine, p.autoGrid,
+                   p.autoCrosshair, p.autoHudText, p.autoTrails})
         s += b ? '1' : '0';
     s += ' ';
     s += std::to_string(p.boxStyle);

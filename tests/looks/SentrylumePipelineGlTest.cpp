@@ -49,7 +49,9 @@ protected:
         EXPECT_EQ(fx.ProcessOpenGL(&record), FF_SUCCESS);
         return host_.read();
     }
-    testgl::Rgba centre(const std::vector<std::uint8_t>& px) { return testgl::pixelTopDown(px, kW, kH, kW / 2, kH / 2); }
+    testgl::Rgba centre(const std::vector<std::uint8_t>& px) {
+        return testgl::pixelTopDown(px, kW, kH, kW / 2, kH / 2);
+    }
 
     static constexpr int kW = 100;
     static constexpr int kH = 60;
@@ -114,7 +116,8 @@ TEST_F(SentrylumePipelineTest, RejectedCompositeShaderLeavesTheOutputClear) {
     start(fx);
     EXPECT_TRUE(fx.glFailed());
     ASSERT_EQ(log.lines().size(), 2u);
-    EXPECT_EQ(log.lines()[0].rfind(LogCapture::line(msg::kShaderCompileFailed, "sentrylume-bg", "fs", ""), 0), 0u) << log.lines()[0];
+    EXPECT_EQ(log.lines()[0].rfind(LogCapture::line(msg::kShaderCompileFailed, "sentrylume-bg", "fs", ""), 0), 0u)
+        << log.lines()[0];
     EXPECT_EQ(log.lines()[1], LogCapture::line(msg::kGlInitFailed, "ORVEX Sentrylume"));
 
     setInput(200, 200, 200, 255);

@@ -46,7 +46,8 @@ TEST_F(LookShaderTest, RejectedCompositeBodyIsReportedWithProgramAndStage) {
     EXPECT_FALSE(composite.build("void main() { this is not glsl }\n"));
     EXPECT_EQ(composite.program().program(), 0u);
     ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_NE(log.lines()[0].find(LogCapture::line(msg::kShaderCompileFailed, "sentrylume-bg", "fs", "")), std::string::npos)
+    EXPECT_NE(log.lines()[0].find(LogCapture::line(msg::kShaderCompileFailed, "sentrylume-bg", "fs", "")),
+              std::string::npos)
         << log.lines()[0];
     LookFrame frame;
     EXPECT_FALSE(composite.begin(frame));  // nothing to draw with
@@ -77,7 +78,8 @@ GLuint GLAPIENTRY captureCreateShader(GLenum type) {
 void GLAPIENTRY captureShaderSource(GLuint shader, GLsizei count, const GLchar* const* strings, const GLint* lengths) {
     std::string source;
     for (GLsizei i = 0; strings && i < count; ++i)
-        if (strings[i]) source.append(strings[i], lengths && lengths[i] >= 0 ? std::size_t(lengths[i]) : std::strlen(strings[i]));
+        if (strings[i])
+            source.append(strings[i], lengths && lengths[i] >= 0 ? std::size_t(lengths[i]) : std::strlen(strings[i]));
     capturedStages().push_back({stageTypes()[shader], source});
     realShaderSource(shader, count, strings, lengths);
 }
@@ -141,14 +143,16 @@ TEST_F(LookShaderTest, EveryStageTheEffectCompilesPassesTheReferenceCompiler) {
     }
     for (std::size_t i = 0; i < stages.size(); ++i) {
         const bool vertex = stages[i].type == GL_VERTEX_SHADER;
-        const std::string path = testing::TempDir() + "sentrylume-stage-" + std::to_string(i) + (vertex ? ".vert" : ".frag");
+        const std::string path =
+            testing::TempDir() + "sentrylume-stage-" + std::to_string(i) + (vertex ? ".vert" : ".frag");
         {
             std::ofstream out(path, std::ios::binary);
             out << stages[i].source;
         }
         std::string log;
         EXPECT_EQ(runValidator(path, log), 0) << (vertex ? "vertex" : "fragment") << " stage " << i << ":\n"
-                                              << log << "\n" << stages[i].source.substr(0, 400);
+                                              << log << "\n"
+                                              << stages[i].source.substr(0, 400);
         std::remove(path.c_str());
     }
 }

@@ -183,7 +183,8 @@ TEST_F(SubjectAgreementTest, CpuMaskAndShaderSubjectAgreeAtCellCentres) {
             const int cy = (i / blocksAcross()) * kBlockCells + kBlockCells / 2;
             const bool cpu = mask.mask()[static_cast<std::size_t>(cy * gw() + cx)] != 0;
             // Ink is near black, paper near white.
-            const bool gpu = testgl::pixelTopDown(px, kW, kH, cx * kCellPx + kCellPx / 2, cy * kCellPx + kCellPx / 2).r < 128;
+            const bool gpu =
+                testgl::pixelTopDown(px, kW, kH, cx * kCellPx + kCellPx / 2, cy * kCellPx + kCellPx / 2).r < 128;
             subjects += cpu;
             if (cpu != gpu)
                 disagreements.insert("block value " + std::to_string(i % static_cast<int>(c.blocks.size())) +

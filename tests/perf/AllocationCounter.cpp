@@ -58,8 +58,8 @@ int gSegmentCount = 0;
 unsigned long long gSeenAdds = ~0ull;
 
 bool inGlLibrary(const char* path) {
-    static const char* const kMarkers[] = {"libGL",      "libEGL",   "libOpenGL", "libglapi", "libgallium",
-                                           "libLLVM",    "_dri.so",  "libdrm",    "mesa",     "libgbm"};
+    static const char* const kMarkers[] = {"libGL",   "libEGL",  "libOpenGL", "libglapi", "libgallium",
+                                           "libLLVM", "_dri.so", "libdrm",    "mesa",     "libgbm"};
     if (!path) return false;
     const char* base = std::strrchr(path, '/');
     base = base ? base + 1 : path;
@@ -133,8 +133,8 @@ void noteAllocation() {
 // addr2line's answer for addresses in this executable; an empty string when it cannot run.
 std::string runAddr2line(const std::vector<std::string>& addresses) {
     if (addresses.empty()) return {};  // addr2line would wait for addresses on its input
-    std::vector<std::string> args = {"addr2line", "-C", "-f", "-i", "-p", "-e",
-                                     "/proc/" + std::to_string(getpid()) + "/exe"};
+    std::vector<std::string> args = {
+        "addr2line", "-C", "-f", "-i", "-p", "-e", "/proc/" + std::to_string(getpid()) + "/exe"};
     args.insert(args.end(), addresses.begin(), addresses.end());
     int status = 0;
     return testsupport::captureOutput(args, status);
@@ -194,7 +194,8 @@ std::string AllocationCounter::describeOurs() {
         out << "allocation " << s + 1 << ":\n";
         int shown = 0;
         for (std::string line; shown < kShownFrames && std::getline(lines, line);) {
-            if (line.find("tests/perf/") != std::string::npos || line.find("/usr/include/") != std::string::npos) continue;
+            if (line.find("tests/perf/") != std::string::npos || line.find("/usr/include/") != std::string::npos)
+                continue;
             out << "  " << line << '\n';
             ++shown;
         }

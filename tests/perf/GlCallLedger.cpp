@@ -70,8 +70,10 @@ void GLAPIENTRY shaderSource(GLuint shader, GLsizei count, const GLchar* const* 
     std::string source;
     for (GLsizei i = 0; strings && i < count; ++i) {
         if (!strings[i]) continue;
-        if (lengths && lengths[i] >= 0) source.append(strings[i], static_cast<std::size_t>(lengths[i]));
-        else source += strings[i];
+        if (lengths && lengths[i] >= 0)
+            source.append(strings[i], static_cast<std::size_t>(lengths[i]));
+        else
+            source += strings[i];
     }
     note(ShaderBuilds);
     shaderPasses()[shader] = passOfSource(source);
@@ -140,7 +142,8 @@ void GLAPIENTRY multiDrawArrays(GLenum mode, const GLint* first, const GLsizei* 
     noteDraw();
     realMultiDrawArrays(mode, first, count, draws);
 }
-void GLAPIENTRY drawRangeElements(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type, const void* indices) {
+void GLAPIENTRY drawRangeElements(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type,
+                                  const void* indices) {
     noteDraw();
     realDrawRangeElements(mode, start, end, count, type, indices);
 }
@@ -177,11 +180,11 @@ void swapIn(Fn& slot, Fn& saved, Fn wrapper) {
 
 const char* glCounterName(GlCounter counter) {
     static const char* const kNames[GlCounterCount] = {
-        "analysis draws", "ink draws",        "composite draws",  "draw2d draws",   "text draws",
-        "other draws",    "buffer uploads",   "buffer maps",      "texture uploads", "mipmap builds",
-        "program changes", "state changes",   "uniform sets",     "uniform lookups", "state queries",
-        "object creations", "fences",         "fence polls",      "finishes",       "flushes",
-        "client readbacks", "packed readbacks", "blocking waits", "shader builds", "status waits"};
+        "analysis draws",   "ink draws",        "composite draws", "draw2d draws",    "text draws",
+        "other draws",      "buffer uploads",   "buffer maps",     "texture uploads", "mipmap builds",
+        "program changes",  "state changes",    "uniform sets",    "uniform lookups", "state queries",
+        "object creations", "fences",           "fence polls",     "finishes",        "flushes",
+        "client readbacks", "packed readbacks", "blocking waits",  "shader builds",   "status waits"};
     return counter >= 0 && counter < GlCounterCount ? kNames[counter] : "?";
 }
 
@@ -263,7 +266,8 @@ void GlCallLedger::install() {
 }
 
 bool GlCallLedger::installed() {
-    return __glewDrawArraysInstanced == &drawArraysInstanced && Counted<&__glewUseProgram, ProgramChanges>::installed() &&
+    return __glewDrawArraysInstanced == &drawArraysInstanced &&
+           Counted<&__glewUseProgram, ProgramChanges>::installed() &&
            Counted<&__glewBufferData, BufferUploads>::installed() && __glewClientWaitSync == &clientWaitSync;
 }
 
@@ -283,8 +287,7 @@ GlFrameCounts GlCallLedger::stop() {
 // notes its counter and calls libGL's definition.
 #define PERF_GL_EXPORT extern "C" __attribute__((visibility("default")))
 
-#define PERF_GL_NEXT(name, ...)                                                                   \
-    static const auto real = perf::nextDefinition<void(GLAPIENTRY*)(__VA_ARGS__)>(#name)
+#define PERF_GL_NEXT(name, ...) static const auto real = perf::nextDefinition<void(GLAPIENTRY*)(__VA_ARGS__)>(#name)
 
 PERF_GL_EXPORT void GLAPIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count) {
     PERF_GL_NEXT(glDrawArrays, GLenum, GLint, GLsizei);
@@ -297,7 +300,7 @@ PERF_GL_EXPORT void GLAPIENTRY glDrawElements(GLenum mode, GLsizei count, GLenum
     real(mode, count, type, indices);
 }
 PERF_GL_EXPORT void GLAPIENTRY glReadPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type,
-                                           void* data) {
+                                            void* data) {
     PERF_GL_NEXT(glReadPixels, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
     if (perf::active()) perf::note(perf::packBufferBound() ? perf::PackedReadbacks : perf::ClientReadbacks);
     real(x, y, w, h, format, type, data);
@@ -318,13 +321,13 @@ PERF_GL_EXPORT void GLAPIENTRY glFlush() {
     real();
 }
 PERF_GL_EXPORT void GLAPIENTRY glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei w, GLsizei h,
-                                           GLint border, GLenum format, GLenum type, const void* pixels) {
+                                            GLint border, GLenum format, GLenum type, const void* pixels) {
     PERF_GL_NEXT(glTexImage2D, GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*);
     perf::note(perf::TextureUploads);
     real(target, level, internalFormat, w, h, border, format, type, pixels);
 }
 PERF_GL_EXPORT void GLAPIENTRY glTexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h,
-                                              GLenum format, GLenum type, const void* pixels) {
+                                               GLenum format, GLenum type, const void* pixels) {
     PERF_GL_NEXT(glTexSubImage2D, GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*);
     perf::note(perf::TextureUploads);
     real(target, level, x, y, w, h, format, type, pixels);

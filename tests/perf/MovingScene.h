@@ -14,7 +14,9 @@ namespace perf {
 class MovingScene {
 public:
     MovingScene(int width, int height, int rectangles = 12)
-        : width_(width), height_(height), rectangles_(rectangles),
+        : width_(width),
+          height_(height),
+          rectangles_(rectangles),
           pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), kDark) {}
 
     int width() const { return width_; }

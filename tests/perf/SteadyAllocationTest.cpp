@@ -137,8 +137,9 @@ TEST_P(SteadyLabelModes, MovingSimulatedTargetsWithTheDensestHudAllocateNothing)
         const SteadyRun run = runUntilSteady();
         EXPECT_TRUE(run.steady) << "label mode " << mode << ": still allocating after " << kMaxFrames
                                 << " frames; last: " << run.lastStacks;
-        std::printf("[ allocs   ] Simulated, %-11s steady after %d frames; then 0 of ours and %zu in the GL driver per frame\n",
-                    mode, run.framesBefore, run.driverPerFrame);
+        std::printf(
+            "[ allocs   ] Simulated, %-11s steady after %d frames; then 0 of ours and %zu in the GL driver per frame\n",
+            mode, run.framesBefore, run.driverPerFrame);
     }
 }
 

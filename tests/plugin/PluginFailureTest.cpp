@@ -57,7 +57,8 @@ TEST(PluginFailures, NullRecords) {
 }
 
 TEST(PluginFailures, InstanceCallsWithoutAnInstanceOrWithGarbageHandles) {
-    const FFInstanceID handles[] = {nullptr, reinterpret_cast<FFInstanceID>(0x1), reinterpret_cast<FFInstanceID>(0xDEADBEEF),
+    const FFInstanceID handles[] = {nullptr, reinterpret_cast<FFInstanceID>(0x1),
+                                    reinterpret_cast<FFInstanceID>(0xDEADBEEF),
                                     reinterpret_cast<FFInstanceID>(std::uintptr_t{0xFFFFFFFF})};
     SetParameterStruct set{};
     ProcessOpenGLStruct frame{};
@@ -68,10 +69,18 @@ TEST(PluginFailures, InstanceCallsWithoutAnInstanceOrWithGarbageHandles) {
     const struct {
         FFUInt32 code;
         const void* input;
-    } calls[] = {{FF_GET_PARAMETER_DISPLAY, nullptr}, {FF_SET_PARAMETER, &set},     {FF_GET_PARAMETER, nullptr},
-                 {FF_GET_INPUT_STATUS, nullptr},      {FF_PROCESS_OPENGL, &frame},  {FF_DEINSTANTIATE_GL, nullptr},
-                 {FF_SET_TIME, &seconds},             {FF_CONNECT, nullptr},        {FF_DISCONNECT, nullptr},
-                 {FF_RESIZE, &viewport},              {FF_SET_BEATINFO, &beat},     {FF_SET_HOSTINFO, &hostInfo},
+    } calls[] = {{FF_GET_PARAMETER_DISPLAY, nullptr},
+                 {FF_SET_PARAMETER, &set},
+                 {FF_GET_PARAMETER, nullptr},
+                 {FF_GET_INPUT_STATUS, nullptr},
+                 {FF_PROCESS_OPENGL, &frame},
+                 {FF_DEINSTANTIATE_GL, nullptr},
+                 {FF_SET_TIME, &seconds},
+                 {FF_CONNECT, nullptr},
+                 {FF_DISCONNECT, nullptr},
+                 {FF_RESIZE, &viewport},
+                 {FF_SET_BEATINFO, &beat},
+                 {FF_SET_HOSTINFO, &hostInfo},
                  {FF_SET_SAMPLERATE, nullptr}};
     for (FFInstanceID h : handles)
         for (const auto& c : calls) EXPECT_TRUE(isFail(host().callPtr(c.code, c.input, h))) << "code " << c.code;

@@ -41,8 +41,13 @@ TEST(PluginInfo, Capabilities) {
     const struct {
         FFUInt32 cap;
         FFUInt32 answer;
-    } cases[] = {{FF_CAP_SET_TIME, 1}, {FF_CAP_MINIMUM_INPUT_FRAMES, 1}, {FF_CAP_MAXIMUM_INPUT_FRAMES, 1},
-                 {FF_CAP_TOP_LEFT_TEXTURE_ORIENTATION, 0}, {4, 0}, {0, 0}, {12345, 0}};
+    } cases[] = {{FF_CAP_SET_TIME, 1},
+                 {FF_CAP_MINIMUM_INPUT_FRAMES, 1},
+                 {FF_CAP_MAXIMUM_INPUT_FRAMES, 1},
+                 {FF_CAP_TOP_LEFT_TEXTURE_ORIENTATION, 0},
+                 {4, 0},
+                 {0, 0},
+                 {12345, 0}};
     for (const auto& k : cases) EXPECT_EQ(host().capability(k.cap), k.answer) << "cap " << k.cap;
 }
 
@@ -57,10 +62,21 @@ struct Row {
 
 const std::vector<const char*> kAutoOnOff = {"Auto", "On", "Off"};
 const Row kRows[] = {
-    {"Look", FF_TYPE_OPTION, 0, 0, 1, "Look",
+    {"Look",
+     FF_TYPE_OPTION,
+     0,
+     0,
+     1,
+     "Look",
      {"Tracking Fog", "Night Vision", "Thermal", "Point Cloud", "Ink Trails", "Cyber HUD", "Original"}},
     {"Look Amount", FF_TYPE_STANDARD, 1, 0, 1, "Look", {}},
-    {"Background", FF_TYPE_OPTION, 0, 0, 1, "Look", {"Look", "Look Keep Alpha", "Original", "Black", "White", "Transparent"}},
+    {"Background",
+     FF_TYPE_OPTION,
+     0,
+     0,
+     1,
+     "Look",
+     {"Look", "Look Keep Alpha", "Original", "Black", "White", "Transparent"}},
     {"Colors", FF_TYPE_OPTION, 0, 0, 1, "Look", {"Look", "Custom"}},
     {"Main Color", FF_TYPE_RED, 0.2f, 0, 1, "Look", {}},
     {"Main Color_green", FF_TYPE_GREEN, 0.95f, 0, 1, "Look", {}},
@@ -70,7 +86,12 @@ const Row kRows[] = {
     {"Accent Color_blue", FF_TYPE_BLUE, 0.5f, 0, 1, "Look", {}},
     {"Cloud Density", FF_TYPE_STANDARD, 0.7f, 0, 1, "Look", {}},
     {"Ink Length", FF_TYPE_STANDARD, 0.45f, 0, 1, "Look", {}},
-    {"Detect", FF_TYPE_OPTION, 0, 0, 1, "Detect",
+    {"Detect",
+     FF_TYPE_OPTION,
+     0,
+     0,
+     1,
+     "Detect",
      {"Auto", "Motion", "Bright", "Dark", "Alpha (Keyed)", "Color", "Edges", "Simulated"}},
     {"Threshold", FF_TYPE_STANDARD, 0.45f, 0, 1, "Detect", {}},
     {"Min Size", FF_TYPE_STANDARD, 0.25f, 0, 1, "Detect", {}},
@@ -80,7 +101,13 @@ const Row kRows[] = {
     {"Learn Speed", FF_TYPE_STANDARD, 0.45f, 0, 1, "Detect", {}},
     {"Color Hue", FF_TYPE_STANDARD, 0.07f, 0, 1, "Detect", {}},
     {"Boxes", FF_TYPE_OPTION, 0, 0, 1, "Boxes", kAutoOnOff},
-    {"Box Style", FF_TYPE_OPTION, 0, 0, 1, "Boxes", {"Look", "Thin", "Corners", "Brackets", "Dashed", "Double", "Filled"}},
+    {"Box Style",
+     FF_TYPE_OPTION,
+     0,
+     0,
+     1,
+     "Boxes",
+     {"Look", "Thin", "Corners", "Brackets", "Dashed", "Double", "Filled"}},
     {"Line Width", FF_TYPE_STANDARD, 1.5f, 0.5f, 8, "Boxes", {}},
     {"Box Padding", FF_TYPE_STANDARD, 0.04f, -0.2f, 0.5f, "Boxes", {}},
     {"Labels", FF_TYPE_OPTION, 0, 0, 1, "Boxes", kAutoOnOff},
@@ -174,7 +201,8 @@ TEST(PluginParameters, GroupCopyHonoursMaxToWriteWithoutTerminator) {
 
 TEST(PluginExports, ExactlyPlugMainAndSetLogCallback) {
     int status = -1;
-    const std::string listing = testsupport::captureOutput({"nm", "-D", "--defined-only", SENTRYLUME_PLUGIN_PATH}, status);
+    const std::string listing =
+        testsupport::captureOutput({"nm", "-D", "--defined-only", SENTRYLUME_PLUGIN_PATH}, status);
     ASSERT_EQ(status, 0) << "nm failed on " << SENTRYLUME_PLUGIN_PATH;
     std::set<std::string> names;
     std::istringstream lines(listing);

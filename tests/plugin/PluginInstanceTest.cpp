@@ -49,7 +49,7 @@ TEST_F(PluginGL, InstantiateProcessDeinstantiateLeaveANeutralState) {
     glcheck::disturbState();
     EXPECT_EQ(host().deinstantiate(id), FF_SUCCESS);
     glcheck::expectNeutralState(target.fbo, 0, 0, 96, 54);
-    EXPECT_EQ(host().deinstantiate(id), FF_FAIL);  // twice
+    EXPECT_EQ(host().deinstantiate(id), FF_FAIL);                     // twice
     EXPECT_EQ(host().processFrame(id, &input, target.fbo), FF_FAIL);  // stale handle
     glDeleteTextures(1, &texture);
     EXPECT_TRUE(ffglhost::FfglHost::logs().empty());
@@ -62,8 +62,12 @@ TEST_F(PluginGL, InstancesStartAtTheDefaultsAndShowDisplayStrings) {
         const char* name;
         float value;
         const char* display;
-    } cases[] = {{"Line Width", 1.5f, "1.50"},   {"Box Padding", 0.04f, "0.04"}, {"Max Targets", 16.0f, "16"},
-                 {"Point Count", 120.0f, "120"}, {"Look", 0.0f, "0"},            {"Data Pulses", 1.0f, "1.00"},
+    } cases[] = {{"Line Width", 1.5f, "1.50"},
+                 {"Box Padding", 0.04f, "0.04"},
+                 {"Max Targets", 16.0f, "16"},
+                 {"Point Count", 120.0f, "120"},
+                 {"Look", 0.0f, "0"},
+                 {"Data Pulses", 1.0f, "1.00"},
                  {"Main Color_green", 0.95f, "0.95"}};
     for (const auto& k : cases) {
         int index = host().findParam(k.name);
@@ -91,8 +95,12 @@ TEST_F(PluginGL, ValueTrafficRoundTrips) {
         EXPECT_EQ(host().getFloat(id, lineWidth), 0.0f);
     }
 
-    EXPECT_TRUE(host().setText(id, "Label Text", "DRONE, \xC3\x9C" "BER"));
-    EXPECT_EQ(host().getText(id, labelText), "DRONE, \xC3\x9C" "BER");
+    EXPECT_TRUE(host().setText(id, "Label Text",
+                               "DRONE, \xC3\x9C"
+                               "BER"));
+    EXPECT_EQ(host().getText(id, labelText),
+              "DRONE, \xC3\x9C"
+              "BER");
     EXPECT_EQ(host().setText(id, labelText, nullptr), FF_SUCCESS);
     EXPECT_EQ(host().getText(id, labelText), "");
     const char* format = "%s%s%n";

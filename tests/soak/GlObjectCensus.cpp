@@ -12,9 +12,20 @@
 namespace soak {
 namespace {
 
-enum Kind { Textures, Buffers, Framebuffers, Renderbuffers, VertexArrays, Programs, Shaders, Syncs, Queries, KindCount };
+enum Kind {
+    Textures,
+    Buffers,
+    Framebuffers,
+    Renderbuffers,
+    VertexArrays,
+    Programs,
+    Shaders,
+    Syncs,
+    Queries,
+    KindCount
+};
 const char* const kKindNames[KindCount] = {"textures", "buffers", "framebuffers", "renderbuffers", "vertex arrays",
-                                           "programs", "shaders", "syncs",   "queries"};
+                                           "programs", "shaders", "syncs",        "queries"};
 
 struct Ledger {
     std::mutex lock;  // hosts may drive instances from several threads
@@ -70,26 +81,73 @@ PFNGLDELETESYNCPROC realDeleteSync;
 PFNGLGENQUERIESPROC realGenQueries;
 PFNGLDELETEQUERIESPROC realDeleteQueries;
 
-void GLAPIENTRY genBuffers(GLsizei n, GLuint* names) { realGenBuffers(n, names); Names<Buffers>::created(n, names); }
-void GLAPIENTRY deleteBuffers(GLsizei n, const GLuint* names) { Names<Buffers>::deleted(n, names); realDeleteBuffers(n, names); }
-void GLAPIENTRY genFramebuffers(GLsizei n, GLuint* names) { realGenFramebuffers(n, names); Names<Framebuffers>::created(n, names); }
-void GLAPIENTRY deleteFramebuffers(GLsizei n, const GLuint* names) { Names<Framebuffers>::deleted(n, names); realDeleteFramebuffers(n, names); }
-void GLAPIENTRY genRenderbuffers(GLsizei n, GLuint* names) { realGenRenderbuffers(n, names); Names<Renderbuffers>::created(n, names); }
-void GLAPIENTRY deleteRenderbuffers(GLsizei n, const GLuint* names) { Names<Renderbuffers>::deleted(n, names); realDeleteRenderbuffers(n, names); }
-void GLAPIENTRY genVertexArrays(GLsizei n, GLuint* names) { realGenVertexArrays(n, names); Names<VertexArrays>::created(n, names); }
-void GLAPIENTRY deleteVertexArrays(GLsizei n, const GLuint* names) { Names<VertexArrays>::deleted(n, names); realDeleteVertexArrays(n, names); }
-GLuint GLAPIENTRY createProgram() { GLuint p = realCreateProgram(); noteCreated(Programs, p); return p; }
-void GLAPIENTRY deleteProgram(GLuint p) { noteDeleted(Programs, p); realDeleteProgram(p); }
-GLuint GLAPIENTRY createShader(GLenum type) { GLuint s = realCreateShader(type); noteCreated(Shaders, s); return s; }
-void GLAPIENTRY deleteShader(GLuint s) { noteDeleted(Shaders, s); realDeleteShader(s); }
+void GLAPIENTRY genBuffers(GLsizei n, GLuint* names) {
+    realGenBuffers(n, names);
+    Names<Buffers>::created(n, names);
+}
+void GLAPIENTRY deleteBuffers(GLsizei n, const GLuint* names) {
+    Names<Buffers>::deleted(n, names);
+    realDeleteBuffers(n, names);
+}
+void GLAPIENTRY genFramebuffers(GLsizei n, GLuint* names) {
+    realGenFramebuffers(n, names);
+    Names<Framebuffers>::created(n, names);
+}
+void GLAPIENTRY deleteFramebuffers(GLsizei n, const GLuint* names) {
+    Names<Framebuffers>::deleted(n, names);
+    realDeleteFramebuffers(n, names);
+}
+void GLAPIENTRY genRenderbuffers(GLsizei n, GLuint* names) {
+    realGenRenderbuffers(n, names);
+    Names<Renderbuffers>::created(n, names);
+}
+void GLAPIENTRY deleteRenderbuffers(GLsizei n, const GLuint* names) {
+    Names<Renderbuffers>::deleted(n, names);
+    realDeleteRenderbuffers(n, names);
+}
+void GLAPIENTRY genVertexArrays(GLsizei n, GLuint* names) {
+    realGenVertexArrays(n, names);
+    Names<VertexArrays>::created(n, names);
+}
+void GLAPIENTRY deleteVertexArrays(GLsizei n, const GLuint* names) {
+    Names<VertexArrays>::deleted(n, names);
+    realDeleteVertexArrays(n, names);
+}
+GLuint GLAPIENTRY createProgram() {
+    GLuint p = realCreateProgram();
+    noteCreated(Programs, p);
+    return p;
+}
+void GLAPIENTRY deleteProgram(GLuint p) {
+    noteDeleted(Programs, p);
+    realDeleteProgram(p);
+}
+GLuint GLAPIENTRY createShader(GLenum type) {
+    GLuint s = realCreateShader(type);
+    noteCreated(Shaders, s);
+    return s;
+}
+void GLAPIENTRY deleteShader(GLuint s) {
+    noteDeleted(Shaders, s);
+    realDeleteShader(s);
+}
 GLsync GLAPIENTRY fenceSync(GLenum condition, GLbitfield flags) {
     GLsync s = realFenceSync(condition, flags);
     noteCreated(Syncs, reinterpret_cast<std::uintptr_t>(s));
     return s;
 }
-void GLAPIENTRY deleteSync(GLsync s) { noteDeleted(Syncs, reinterpret_cast<std::uintptr_t>(s)); realDeleteSync(s); }
-void GLAPIENTRY genQueries(GLsizei n, GLuint* names) { realGenQueries(n, names); Names<Queries>::created(n, names); }
-void GLAPIENTRY deleteQueries(GLsizei n, const GLuint* names) { Names<Queries>::deleted(n, names); realDeleteQueries(n, names); }
+void GLAPIENTRY deleteSync(GLsync s) {
+    noteDeleted(Syncs, reinterpret_cast<std::uintptr_t>(s));
+    realDeleteSync(s);
+}
+void GLAPIENTRY genQueries(GLsizei n, GLuint* names) {
+    realGenQueries(n, names);
+    Names<Queries>::created(n, names);
+}
+void GLAPIENTRY deleteQueries(GLsizei n, const GLuint* names) {
+    Names<Queries>::deleted(n, names);
+    realDeleteQueries(n, names);
+}
 
 template <typename Fn>
 void swapIn(Fn& slot, Fn& saved, Fn wrapper) {
@@ -150,7 +208,8 @@ std::string GlObjectCensus::report() {
     std::lock_guard<std::mutex> g(l.lock);
     std::ostringstream out;
     for (int k = 0; k < KindCount; ++k)
-        out << (k ? ", " : "") << kKindNames[k] << ' ' << l.created[k] << '/' << l.deleted[k] << '/' << l.alive[k].size();
+        out << (k ? ", " : "") << kKindNames[k] << ' ' << l.created[k] << '/' << l.deleted[k] << '/'
+            << l.alive[k].size();
     out << " (created/deleted/alive)";
     return out.str();
 }
@@ -167,7 +226,8 @@ extern "C" __attribute__((visibility("default"))) void GLAPIENTRY glGenTextures(
 }
 
 extern "C" __attribute__((visibility("default"))) void GLAPIENTRY glDeleteTextures(GLsizei n, const GLuint* names) {
-    static auto real = reinterpret_cast<void(GLAPIENTRY*)(GLsizei, const GLuint*)>(dlsym(RTLD_NEXT, "glDeleteTextures"));
+    static auto real =
+        reinterpret_cast<void(GLAPIENTRY*)(GLsizei, const GLuint*)>(dlsym(RTLD_NEXT, "glDeleteTextures"));
     soak::Names<soak::Textures>::deleted(n, names);
     real(n, names);
 }

@@ -7,15 +7,24 @@ namespace soak {
 float SoakChaos::value(const ffglhost::ParamMeta& p) {
     const float inf = std::numeric_limits<float>::infinity();
     switch (below(24)) {
-        case 0: return std::numeric_limits<float>::quiet_NaN();
-        case 1: return inf;
-        case 2: return -inf;
-        case 3: return 1e30f;
-        case 4: return -1e30f;
-        case 5: return p.max + 1000.0f;
-        case 6: return p.min - 1000.0f;
-        case 7: return 2147483648.0f;
-        default: break;
+        case 0:
+            return std::numeric_limits<float>::quiet_NaN();
+        case 1:
+            return inf;
+        case 2:
+            return -inf;
+        case 3:
+            return 1e30f;
+        case 4:
+            return -1e30f;
+        case 5:
+            return p.max + 1000.0f;
+        case 6:
+            return p.min - 1000.0f;
+        case 7:
+            return 2147483648.0f;
+        default:
+            break;
     }
     if (p.type == FF_TYPE_OPTION && !p.elements.empty()) {
         if (chance(10)) return static_cast<float>(p.elements.size()) + static_cast<float>(below(5));
@@ -62,7 +71,8 @@ std::string SoakChaos::labelText() {
 }
 
 Viewport SoakChaos::viewport() {
-    static const Viewport kSizes[] = {{1, 1}, {2, 3}, {32, 18}, {96, 54}, {160, 90}, {320, 180}, {639, 359}, {640, 360}, {17, 300}};
+    static const Viewport kSizes[] = {{1, 1},     {2, 3},     {32, 18},   {96, 54}, {160, 90},
+                                      {320, 180}, {639, 359}, {640, 360}, {17, 300}};
     return kSizes[below(sizeof kSizes / sizeof kSizes[0])];
 }
 

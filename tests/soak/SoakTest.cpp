@@ -56,8 +56,8 @@ SoakPlan plan() {
 
 // Messages that mean something went wrong; the atlas reset is ordinary life.
 bool isErrorMessage(const std::string& m) {
-    static const char* const kBad[] = {"GL error", "compile failed", "link failed", "fbo incomplete", "GL init failed",
-                                       "glewInit failed", "failed to load"};
+    static const char* const kBad[] = {"GL error",       "compile failed",  "link failed",   "fbo incomplete",
+                                       "GL init failed", "glewInit failed", "failed to load"};
     for (const char* b : kBad)
         if (m.find(b) != std::string::npos) return true;
     return false;
@@ -212,14 +212,16 @@ TEST_F(Soak, FramesWithChangingValuesSizesInputsAndASecondInstance) {
     for (int f = 0; f < p.frames; ++f) {
         if (f % 120 == 0) setScene(a, f / 120);
         if (f % 3 == 0)
-            for (std::uint32_t k = 0, n = 1 + chaos.below(3); k < n; ++k) setRandomValue(chaos.chance(3) && b ? b : a, chaos);
+            for (std::uint32_t k = 0, n = 1 + chaos.below(3); k < n; ++k)
+                setRandomValue(chaos.chance(3) && b ? b : a, chaos);
         if (chaos.chance(150)) {
             const soak::Viewport v = chaos.viewport();
             EXPECT_EQ(host().resize(a, v.width, v.height, chaos.below(4), chaos.below(4)), FF_SUCCESS);
         }
         barPhase += 0.02;
         if (chaos.chance(60))
-            host().setBeatInfo(a, chaos.chance(2) ? NAN : chaos.uniform(-50.0f, 2000.0f), chaos.chance(2) ? INFINITY : -3.7f);
+            host().setBeatInfo(a, chaos.chance(2) ? NAN : chaos.uniform(-50.0f, 2000.0f),
+                               chaos.chance(2) ? INFINITY : -3.7f);
         else
             host().setBeatInfo(a, 128.0f, static_cast<float>(barPhase));
 
@@ -238,10 +240,12 @@ TEST_F(Soak, FramesWithChangingValuesSizesInputsAndASecondInstance) {
         const InputTexture* input = chaos.chance(5) ? nullptr : inputs_[(f / 400) % 2].frame(f);
         ASSERT_EQ(host().processFrame(a, input, target_.fbo), FF_SUCCESS) << "frame " << f;
         if (b) {
-            ASSERT_EQ(host().processFrame(b, chaos.chance(2) ? input : nullptr, target_.fbo), FF_SUCCESS) << "frame " << f;
+            ASSERT_EQ(host().processFrame(b, chaos.chance(2) ? input : nullptr, target_.fbo), FF_SUCCESS)
+                << "frame " << f;
         }
         const GLenum error = glGetError();
-        ASSERT_EQ(error, static_cast<GLenum>(GL_NO_ERROR)) << "GL error 0x" << std::hex << error << " after frame " << std::dec << f;
+        ASSERT_EQ(error, static_cast<GLenum>(GL_NO_ERROR))
+            << "GL error 0x" << std::hex << error << " after frame " << std::dec << f;
         ++framesRun;
 
         if (f % 50 == 0) {
@@ -268,10 +272,11 @@ TEST_F(Soak, FramesWithChangingValuesSizesInputsAndASecondInstance) {
 
     const soak::GlObjectTally gl = soak::GlObjectCensus::total();
     const int threadsAfter = soak::threadCount();
-    std::printf("[soak] frames run %d (instance A) with %d instances made; RSS start %.1f MiB, after warm-up %.1f MiB, "
-                "end %.1f MiB, peak %.1f MiB\n",
-                framesRun, instancesMade, rssStart / soak::kMiB, rssWarm / soak::kMiB, rssEnd / soak::kMiB,
-                rssPeak / soak::kMiB);
+    std::printf(
+        "[soak] frames run %d (instance A) with %d instances made; RSS start %.1f MiB, after warm-up %.1f MiB, "
+        "end %.1f MiB, peak %.1f MiB\n",
+        framesRun, instancesMade, rssStart / soak::kMiB, rssWarm / soak::kMiB, rssEnd / soak::kMiB,
+        rssPeak / soak::kMiB);
     std::printf("[soak] RSS trail (MiB):%s\n", rssTrail.c_str());
     std::printf("[soak] GL objects %zu created, %zu deleted, %zu left: %s\n", gl.created, gl.deleted, gl.alive,
                 soak::GlObjectCensus::report().c_str());

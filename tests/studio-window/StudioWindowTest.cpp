@@ -53,7 +53,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         if (!logPath.empty()) {
-            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                             0644);
             posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
         }
         if (passFd >= 0) posix_spawn_file_actions_adddup2(&actions, passFd, 3);
@@ -134,9 +135,8 @@ protected:
         dir_ = dir;
         // A small generated clip with motion: testsrc's moving pattern.
         int status = 0;
-        render::captureOutput({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                               "testsrc=size=320x240:rate=10", "-frames:v", std::to_string(kClipFrames), "-pix_fmt",
-                               "yuv420p", file("clip.mp4")},
+        render::captureOutput({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=10",
+                               "-frames:v", std::to_string(kClipFrames), "-pix_fmt", "yuv420p", file("clip.mp4")},
                               status);
         ASSERT_EQ(status, 0) << "ffmpeg could not make the test clip";
 
@@ -144,10 +144,10 @@ protected:
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
         xvfb_ = new Process;
-        ASSERT_TRUE(xvfb_->start({"Xvfb", "-displayfd", "3", "-screen", "0",
-                                  std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24",
-                                  "-nolisten", "tcp"},
-                                 {}, "", file("xvfb.log"), fds[1]))
+        ASSERT_TRUE(xvfb_->start(
+            {"Xvfb", "-displayfd", "3", "-screen", "0",
+             std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24", "-nolisten", "tcp"},
+            {}, "", file("xvfb.log"), fds[1]))
             << "cannot start Xvfb";
         ::close(fds[1]);
         std::string number;
@@ -158,9 +158,9 @@ protected:
         display_ = ":" + number;
 
         studio_ = new Process;
-        ASSERT_TRUE(studio_->start({SENTRYLUME_STUDIO_PATH, file("clip.mp4"), "--window", "1200x760", "--probe",
-                                    file("probe.txt")},
-                                   {"DISPLAY=" + display_}, dir_, file("studio.log")));
+        ASSERT_TRUE(studio_->start(
+            {SENTRYLUME_STUDIO_PATH, file("clip.mp4"), "--window", "1200x760", "--probe", file("probe.txt")},
+            {"DISPLAY=" + display_}, dir_, file("studio.log")));
         ASSERT_TRUE(waitFor([] { return frameOf(readProbe()) >= 2; }, 30)) << "the studio shows no video";
     }
 
@@ -208,8 +208,8 @@ protected:
         return r;
     }
     static bool waitFor(const std::function<bool()>& done, double seconds) {
-        const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                         std::chrono::duration<double>(seconds));
+        const Clock::time_point end =
+            Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
         while (Clock::now() < end) {
             if (done()) return true;
             if (studio_ && !studio_->alive()) return false;

@@ -50,7 +50,7 @@ TEST(StudioBeatClock, APauseStartsANewSeries) {
     const double later = 0.5 + BeatClock::kTapTimeoutSeconds + 1.0;
     beat.tap(later);
     EXPECT_EQ(beat.tapsInSeries(), 1);
-    EXPECT_NEAR(beat.bpm(), 120.0, 1e-9);  // one tap keeps the tempo
+    EXPECT_NEAR(beat.bpm(), 120.0, 1e-9);                 // one tap keeps the tempo
     EXPECT_NEAR(beat.barPhase(later), 0.0f, kTolerance);  // and starts a bar
     beat.tap(later + 1.0);
     EXPECT_NEAR(beat.bpm(), 60.0, 1e-9);

@@ -39,9 +39,14 @@ private:
 // A clip whose frame n is a flat grey of level 40 * n, so a frame tells its own number.
 bool writeNumberedClip(const std::string& path, int frames) {
     std::string expr;
-    const std::vector<std::string> argv = {
-        "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=black:s=32x24:r=10,format=gray",
-        "-vf", "geq=lum='40*N'", "-frames:v", std::to_string(frames), "-c:v", "ffv1", path};
+    const std::vector<std::string> argv = {"ffmpeg",    "-v",
+                                           "error",     "-y",
+                                           "-f",        "lavfi",
+                                           "-i",        "color=c=black:s=32x24:r=10,format=gray",
+                                           "-vf",       "geq=lum='40*N'",
+                                           "-frames:v", std::to_string(frames),
+                                           "-c:v",      "ffv1",
+                                           path};
     int status = 0;
     render::captureOutput(argv, status);
     return status == 0;

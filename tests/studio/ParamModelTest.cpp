@@ -75,15 +75,22 @@ TEST(StudioParamModel, BuiltEffectWidgetsFollowTheReportedKinds) {
                 EXPECT_EQ(c.kind, tristate ? ControlKind::Tristate : ControlKind::Option);
                 break;
             }
-            case FF_TYPE_TEXT: EXPECT_EQ(c.kind, ControlKind::Text); break;
-            case FF_TYPE_BOOLEAN: EXPECT_EQ(c.kind, ControlKind::Toggle); break;
-            case FF_TYPE_INTEGER: EXPECT_EQ(c.kind, ControlKind::Integer); break;
+            case FF_TYPE_TEXT:
+                EXPECT_EQ(c.kind, ControlKind::Text);
+                break;
+            case FF_TYPE_BOOLEAN:
+                EXPECT_EQ(c.kind, ControlKind::Toggle);
+                break;
+            case FF_TYPE_INTEGER:
+                EXPECT_EQ(c.kind, ControlKind::Integer);
+                break;
             case FF_TYPE_STANDARD:
                 EXPECT_EQ(c.kind, ControlKind::Slider);
                 EXPECT_EQ(c.minValue, m.min);
                 EXPECT_EQ(c.maxValue, m.max);
                 break;
-            default: ADD_FAILURE() << "unexpected type " << m.type;
+            default:
+                ADD_FAILURE() << "unexpected type " << m.type;
         }
     }
     const studio::Control* label = model.find("Label Text");
@@ -109,8 +116,10 @@ TEST(StudioParamModel, ShapesFromOtherEffects) {
         ControlKind kind;
         const char* group;
     };
-    const Case cases[] = {{"Tint", ControlKind::Slider, "A"},  {"Fill", ControlKind::Colour, "A"},
-                          {"Mode", ControlKind::Option, ""},   {"Flash", ControlKind::Event, ""},
+    const Case cases[] = {{"Tint", ControlKind::Slider, "A"},
+                          {"Fill", ControlKind::Colour, "A"},
+                          {"Mode", ControlKind::Option, ""},
+                          {"Flash", ControlKind::Event, ""},
                           {"Gain", ControlKind::Slider, "A"}};
     ASSERT_EQ(model.controls().size(), std::size(cases));
     for (const Case& c : cases) {
@@ -143,8 +152,10 @@ TEST(StudioParamModel, ResetPutsBackTheReportedDefaults) {
     const std::vector<studio::ParamChange> all = model.resetAll();
     EXPECT_EQ(all.size(), params.size());
     for (const ffglhost::ParamMeta& m : params) {
-        if (m.type == FF_TYPE_TEXT) EXPECT_EQ(model.text(m.index), m.defaultText) << m.name;
-        else EXPECT_EQ(model.value(m.index), m.defaultValue) << m.name;
+        if (m.type == FF_TYPE_TEXT)
+            EXPECT_EQ(model.text(m.index), m.defaultText) << m.name;
+        else
+            EXPECT_EQ(model.value(m.index), m.defaultValue) << m.name;
     }
 }
 

@@ -25,17 +25,26 @@ void moveEverything(ParamModel& model) {
             case ControlKind::Slider:
                 model.set(i, c.minValue + (c.maxValue - c.minValue) * 0.3137254f);
                 break;
-            case ControlKind::Integer: model.set(i, c.maxValue); break;
-            case ControlKind::Toggle: model.set(i, c.defaults[0] > 0.5f ? 0.0f : 1.0f); break;
+            case ControlKind::Integer:
+                model.set(i, c.maxValue);
+                break;
+            case ControlKind::Toggle:
+                model.set(i, c.defaults[0] > 0.5f ? 0.0f : 1.0f);
+                break;
             case ControlKind::Option:
-            case ControlKind::Tristate: model.set(i, c.labelValues.back()); break;
+            case ControlKind::Tristate:
+                model.set(i, c.labelValues.back());
+                break;
             case ControlKind::Colour:
                 model.set(c.index[0], 0.123456789f);
                 model.set(c.index[1], 1.0f / 3.0f);
                 model.set(c.index[2], 0.0f);
                 break;
-            case ControlKind::Text: model.setText(i, "He said \"hi\", then \\left; 100% done"); break;
-            case ControlKind::Event: break;
+            case ControlKind::Text:
+                model.setText(i, "He said \"hi\", then \\left; 100% done");
+                break;
+            case ControlKind::Event:
+                break;
         }
     }
 }
@@ -103,8 +112,10 @@ TEST_F(StudioPreset, RenderToolResolvesTheSavedPresetToTheStudioValues) {
         for (int k = 0; k < c.components(); ++k) {
             const auto found = last.find(static_cast<int>(c.index[k]));
             ASSERT_NE(found, last.end());
-            if (c.kind == ControlKind::Text) EXPECT_EQ(found->second.text, made.text(c.index[k]));
-            else EXPECT_EQ(found->second.value, made.value(c.index[k]));
+            if (c.kind == ControlKind::Text)
+                EXPECT_EQ(found->second.text, made.text(c.index[k]));
+            else
+                EXPECT_EQ(found->second.value, made.value(c.index[k]));
         }
     }
 }
@@ -116,11 +127,8 @@ TEST_F(StudioPreset, UnusableLinesAreListedAndTheRestApplied) {
     ASSERT_TRUE(look && glitch);
     const std::string lastLook = look->labels.back();
     const std::vector<std::pair<std::string, std::string>> lines = {
-        {"Look", lastLook},
-        {"No Such Parameter", "1"},
-        {"Glitch", "0.5"},
-        {"Line Width", "1e9"},
-        {"Labels", "Sometimes"},
+        {"Look", lastLook},    {"No Such Parameter", "1"}, {"Glitch", "0.5"},
+        {"Line Width", "1e9"}, {"Labels", "Sometimes"},
     };
     const studio::PresetApplied applied = model.applyAssignments(lines);
     ASSERT_EQ(applied.problems.size(), 3u);

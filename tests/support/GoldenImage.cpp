@@ -106,9 +106,10 @@ std::string failurePath(const std::string& name, const char* suffix) {
     }
     const double mean = sum / static_cast<double>(bytes);
     std::ostringstream summary;
-    summary << name << ": largest channel difference " << most << " (limit " << tolerance.maxChannel
-            << "), mean " << mean << " (limit " << tolerance.meanChannel << ")";
-    if (most <= tolerance.maxChannel && mean <= tolerance.meanChannel) return ::testing::AssertionSuccess() << summary.str();
+    summary << name << ": largest channel difference " << most << " (limit " << tolerance.maxChannel << "), mean "
+            << mean << " (limit " << tolerance.meanChannel << ")";
+    if (most <= tolerance.maxChannel && mean <= tolerance.meanChannel)
+        return ::testing::AssertionSuccess() << summary.str();
 
     const std::string diffPath = failurePath(name, ".diff.png");
     writePng(actualPath, width, height, actual);

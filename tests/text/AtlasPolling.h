@@ -18,5 +18,6 @@ bool pumpUntil(TextAtlas& atlas, Condition done, double seconds = 60.0) {
 }
 
 inline bool pumpUntilSettled(TextAtlas& atlas, double seconds = 60.0) {
-    return pumpUntil(atlas, [&] { return atlas.pendingGlyphs() == 0; }, seconds);
+    return pumpUntil(
+        atlas, [&] { return atlas.pendingGlyphs() == 0; }, seconds);
 }

@@ -13,7 +13,7 @@ TEST(ComposeTable, HasTheRowsPerMark) {
     for (std::size_t i = 0; i < kComposeTableSize; ++i) ++perMark[kComposeTable[i].mark];
     const std::map<std::uint32_t, int> expected = {
         {0x0300, 84}, {0x0301, 118}, {0x0302, 32}, {0x0303, 28}, {0x0304, 44}, {0x0306, 32}, {0x0308, 54},
-        {0x0309, 24}, {0x030A, 6},   {0x030C, 37},  {0x031B, 4},  {0x0323, 42}, {0x0327, 22}};
+        {0x0309, 24}, {0x030A, 6},   {0x030C, 37}, {0x031B, 4},  {0x0323, 42}, {0x0327, 22}};
     EXPECT_EQ(perMark, expected);
 }
 
@@ -25,9 +25,7 @@ TEST(ComposeTable, IsSortedByBaseThenMark) {
     }
 }
 
-TEST(ComposeTable, KeepsTheExcludedGreekDialytikaTonos) {
-    EXPECT_EQ(lookupComposition(0x0308, 0x0301), 0x0344u);
-}
+TEST(ComposeTable, KeepsTheExcludedGreekDialytikaTonos) { EXPECT_EQ(lookupComposition(0x0308, 0x0301), 0x0344u); }
 
 struct Case {
     const char* what;

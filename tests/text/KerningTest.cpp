@@ -29,7 +29,8 @@ TEST(Kerning, PairsMatchTheFontsOwnTables) {
     int wrong = 0;
     for (const Pair& p : kPairs) {
         const FontFace& face = faces[std::size_t(p.face)];
-        const int units = face.kerningUnits(face.glyphIndex(std::uint32_t(p.left)), face.glyphIndex(std::uint32_t(p.right)));
+        const int units =
+            face.kerningUnits(face.glyphIndex(std::uint32_t(p.left)), face.glyphIndex(std::uint32_t(p.right)));
         if (units != p.units && ++wrong <= 20)
             ADD_FAILURE() << face.name() << " \"" << p.left << p.right << "\": " << units << ", expected " << p.units;
     }
@@ -37,7 +38,8 @@ TEST(Kerning, PairsMatchTheFontsOwnTables) {
 }
 
 std::uint32_t readU32(const std::vector<unsigned char>& d, std::size_t at) {
-    return (std::uint32_t(d[at]) << 24) | (std::uint32_t(d[at + 1]) << 16) | (std::uint32_t(d[at + 2]) << 8) | d[at + 3];
+    return (std::uint32_t(d[at]) << 24) | (std::uint32_t(d[at + 1]) << 16) | (std::uint32_t(d[at + 2]) << 8) |
+           d[at + 3];
 }
 
 // The GPOS table damaged one byte at a time, across all of it: whatever its offsets and counts
@@ -59,8 +61,13 @@ TEST(Kerning, DamagedGposTablesAreReadSafely) {
     ASSERT_GT(length, 0u);
     FontFace pristine;
     ASSERT_TRUE(pristine.load("pristine", original.data(), original.size()));
-    const int glyphs[] = {pristine.glyphIndex('-'), pristine.glyphIndex('T'), pristine.glyphIndex('A'),
-                          pristine.glyphIndex('V'), pristine.glyphIndex('o'), 1, 0xFFFF};
+    const int glyphs[] = {pristine.glyphIndex('-'),
+                          pristine.glyphIndex('T'),
+                          pristine.glyphIndex('A'),
+                          pristine.glyphIndex('V'),
+                          pristine.glyphIndex('o'),
+                          1,
+                          0xFFFF};
     ASSERT_NE(pristine.kerningUnits(glyphs[0], glyphs[1]), 0);
     LogCapture log;
     const std::size_t step = length / 700 + 1;

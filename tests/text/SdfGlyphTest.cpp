@@ -126,7 +126,8 @@ TEST_F(SdfGlyphTest, EveryPrintableGlyphHasAnOutlineAndEmptyBorder) {
             for (int y = 0; y < b.height; ++y)
                 for (int x = 0; x < b.width; ++x) {
                     inside += at(b, x, y) > 128 ? 1 : 0;
-                    if (x == 0 || y == 0 || x == b.width - 1 || y == b.height - 1) border = std::max(border, at(b, x, y));
+                    if (x == 0 || y == 0 || x == b.width - 1 || y == b.height - 1)
+                        border = std::max(border, at(b, x, y));
                 }
             EXPECT_GT(inside, 0) << char(c);
             EXPECT_LE(border, 10) << char(c);  // the margin keeps the edge out of the border texels

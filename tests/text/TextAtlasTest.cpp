@@ -39,7 +39,7 @@ TEST(TextAtlas, WhiteSpaceAndMissingCharactersAreReadyAtOnce) {
         std::uint32_t c;
         float advance;
     };
-    const Case cases[] = {{0x20, space}, {0xA0, space}, {0x09, 4 * space}, {0x200B, space},
+    const Case cases[] = {{0x20, space},   {0xA0, space},  {0x09, 4 * space}, {0x200B, space},
                           {0x3000, space}, {0xFFFD, 0.4f}, {0x4E2D, 0.4f}};
     for (const Case& c : cases) {
         const GlyphInfo g = atlas.requestGlyph(0, c.c, true);
@@ -159,7 +159,8 @@ TEST(TextAtlas, PriorityRequestsJumpTheQueue) {
     std::vector<GlyphRequest> queue = atlas.queuedRequests();
     ASSERT_GT(queue.size(), 20u);
     const bool atFront = queue.front().codePoint == last;
-    const bool anywhere = std::any_of(queue.begin(), queue.end(), [&](const GlyphRequest& r) { return r.codePoint == last; });
+    const bool anywhere =
+        std::any_of(queue.begin(), queue.end(), [&](const GlyphRequest& r) { return r.codePoint == last; });
     EXPECT_TRUE(atFront || !anywhere);
 
     // A new priority request goes to the front too, in bold.
@@ -257,7 +258,9 @@ TEST(TextAtlas, AfterTheWorkerIsIdleOneUpdatePacksEverything) {
         TextAtlas atlas;
         ASSERT_TRUE(atlas.createWithoutGL(512));
         atlas.prewarm(0, decodeUtf8("SENTRY 0123456789"));
-        atlas.requestGlyph(1, 'Q', true);
+        // In queue order only: a priority request overtakes whatever the worker has not started,
+        // so where it lands in the atlas would depend on timing (its drawn text would not).
+        atlas.requestGlyph(1, 'Q', false);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!atlas.workerIdle() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
         ASSERT_TRUE(atlas.workerIdle());

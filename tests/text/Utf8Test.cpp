@@ -27,7 +27,10 @@ TEST(DecodeUtf8, TableOfCases) {
         {"surrogate", "\xED\xA0\x80", U"\uFFFD"},
         {"above U+10FFFF", "\xF4\x90\x80\x80", U"\uFFFD"},
         {"lone continuation", "\x80", U"\uFFFD"},
-        {"two continuations", "a\x80\xBF" "b", U"a\uFFFD\uFFFDb"},
+        {"two continuations",
+         "a\x80\xBF"
+         "b",
+         U"a\uFFFD\uFFFDb"},
         {"lead bytes F8..FF", "\xF8\xFF", U"\uFFFD\uFFFD"},
         {"lead then non-continuation", "\xC3(", U"\uFFFD("},
     };

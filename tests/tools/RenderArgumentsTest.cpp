@@ -104,7 +104,7 @@ TEST(ParamValues, ValuesResolveOrExplainWhyNot) {
         const char* name;
         const char* value;
         bool ok;
-        float expected;  // when ok
+        float expected;        // when ok
         const char* mentions;  // when not
     };
     const Case cases[] = {
@@ -161,11 +161,13 @@ TEST(ParamValues, ColourNameTakesHexOrComponents) {
 }
 
 TEST(Presets, JsonAndIniGiveTheSameAssignments) {
-    PresetResult json = parsePreset("{\"Look\": \"Thermal\", \"Line Width\": 2.5, \"Data Pulses\": false,\n"
-                                    " \"Label Text\": \"A, \\\"B\\\" \\u00e9\"}");
+    PresetResult json = parsePreset(
+        "{\"Look\": \"Thermal\", \"Line Width\": 2.5, \"Data Pulses\": false,\n"
+        " \"Label Text\": \"A, \\\"B\\\" \\u00e9\"}");
     ASSERT_TRUE(json.ok) << json.error;
-    PresetResult ini = parsePreset("# a preset\n[Sentrylume]\nLook = Thermal\nLine Width=2.5\n; off\n"
-                                   "Data Pulses = Off\nLabel Text = \"A, \"B\" \xc3\xa9\"\n");
+    PresetResult ini = parsePreset(
+        "# a preset\n[Sentrylume]\nLook = Thermal\nLine Width=2.5\n; off\n"
+        "Data Pulses = Off\nLabel Text = \"A, \"B\" \xc3\xa9\"\n");
     ASSERT_TRUE(ini.ok) << ini.error;
     EXPECT_EQ(json.assignments, ini.assignments);
     ASSERT_EQ(json.assignments.size(), 4u);
@@ -173,8 +175,8 @@ TEST(Presets, JsonAndIniGiveTheSameAssignments) {
 }
 
 TEST(Presets, MalformedFilesNameTheLine) {
-    const char* bad[] = {"{\"Look\": \"Thermal\",\n \"Line Width\" 2}", "{\n\"Look\": null}", "{\"Look\": \"x\"}\nextra",
-                         "Look = Thermal\nno equals sign here\n"};
+    const char* bad[] = {"{\"Look\": \"Thermal\",\n \"Line Width\" 2}", "{\n\"Look\": null}",
+                         "{\"Look\": \"x\"}\nextra", "Look = Thermal\nno equals sign here\n"};
     for (const char* text : bad) {
         PresetResult r = parsePreset(text);
         EXPECT_FALSE(r.ok) << text;
@@ -216,9 +218,10 @@ TEST(Encoders, AlphaPicksAFormatThatKeepsIt) {
 
 TEST(Encoders, ProbeOutputGivesSizeRateAndLength) {
     VideoInfo info;
-    ASSERT_TRUE(parseProbeOutput("width=768\nheight=576\nr_frame_rate=10/1\navg_frame_rate=10/1\n"
-                                 "duration=79.5\nnb_frames=N/A\n",
-                                 info));
+    ASSERT_TRUE(
+        parseProbeOutput("width=768\nheight=576\nr_frame_rate=10/1\navg_frame_rate=10/1\n"
+                         "duration=79.5\nnb_frames=N/A\n",
+                         info));
     EXPECT_EQ(info.width, 768);
     EXPECT_DOUBLE_EQ(info.fps, 10.0);
     EXPECT_EQ(info.frameCount, 795);
@@ -258,9 +261,10 @@ TEST(RenderTool, MissingInputFailsWithStatusOne) {
 }
 
 TEST(Presets, WrittenPresetReadsBackUnchanged) {
-    const Assignments saved = {{"Look", "Cyber HUD"}, {"Line Width", "2.5"}, {"Data Pulses", "Off"},
-                               {"Label Text", "ALPHA, \"BRAVO\" \xc3\xa9\n2"}, {"Main Color", "#33FF88"},
-                               {"Max Targets", "12"}, {"Label Mode", "Custom"}};
+    const Assignments saved = {{"Look", "Cyber HUD"},     {"Line Width", "2.5"},
+                               {"Data Pulses", "Off"},    {"Label Text", "ALPHA, \"BRAVO\" \xc3\xa9\n2"},
+                               {"Main Color", "#33FF88"}, {"Max Targets", "12"},
+                               {"Label Mode", "Custom"}};
     tooltest::TempDir dir;
     const std::string path = dir.file("studio preset.json");
     std::string error;

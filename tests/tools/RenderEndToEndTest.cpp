@@ -46,8 +46,8 @@ double differingShare(const render::RgbaImage& a, const render::RgbaImage& b) {
 
 TEST_F(RenderEndToEnd, VideoOutputHasEveryFrameAtTheRequestedSize) {
     const std::string out = dir.file("out.mp4");
-    tooltest::ToolResult r = runRenderTool({"-i", clip, "-o", out, "--size", "192x144", "--set", "Look=Cyber HUD",
-                                            "--bpm", "128", "-q"});
+    tooltest::ToolResult r =
+        runRenderTool({"-i", clip, "-o", out, "--size", "192x144", "--set", "Look=Cyber HUD", "--bpm", "128", "-q"});
     ASSERT_EQ(r.exitCode, 0) << r.errorText;
     ProbedVideo v;
     ASSERT_TRUE(tooltest::probeVideo(out, v));
@@ -61,8 +61,9 @@ TEST_F(RenderEndToEnd, HudAndLookChangeThePicture) {
     const std::string full = dir.file("full/"), plain = dir.file("plain/");
     tooltest::ToolResult a = runRenderTool({"-i", clip, "-o", full, "--set", "Look=Cyber HUD", "-q"});
     ASSERT_EQ(a.exitCode, 0) << a.errorText;
-    std::vector<std::string> off = {"-i", clip, "-o", plain, "--set", "Look=Cyber HUD", "--set", "Look Amount=0",
-                                    "--set", "Background=Original", "-q"};
+    std::vector<std::string> off = {
+        "-i", clip, "-o", plain, "--set", "Look=Cyber HUD", "--set", "Look Amount=0", "--set", "Background=Original",
+        "-q"};
     for (const char* element : {"Boxes", "Labels", "Links", "Points", "Point Links", "Scan Line", "Grid", "Crosshair",
                                 "HUD Text", "Trails"}) {
         off.push_back("--set");
@@ -157,8 +158,8 @@ TEST(ContactSheet, TilesDifferTheWayTheLooksDo) {
     ASSERT_TRUE(tooltest::encodeClip(clip, std::vector<render::RgbaImage>(4, picture), 10,
                                      {"-c:v", "libx264", "-crf", "12", "-pix_fmt", "yuv420p"}));
     const std::string sheetPath = dir.file("sheet.png");
-    tooltest::ToolResult r = runRenderTool({"-i", clip, "--contact-sheet", sheetPath, "--sheet-frame", "3", "--set",
-                                            "Overlay Opacity=0", "-q"});
+    tooltest::ToolResult r = runRenderTool(
+        {"-i", clip, "--contact-sheet", sheetPath, "--sheet-frame", "3", "--set", "Overlay Opacity=0", "-q"});
     ASSERT_EQ(r.exitCode, 0) << r.errorText;
     render::RgbaImage sheet;
     std::string error;

@@ -37,7 +37,9 @@ std::vector<std::string> with(std::vector<std::string> args, const std::vector<s
     return args;
 }
 
-std::vector<RgbaImage> repeated(const RgbaImage& picture, int frames) { return std::vector<RgbaImage>(frames, picture); }
+std::vector<RgbaImage> repeated(const RgbaImage& picture, int frames) {
+    return std::vector<RgbaImage>(frames, picture);
+}
 
 // Numbered PNG frames written by the tool, in order.
 std::vector<RgbaImage> loadFrames(const std::string& prefix) {
@@ -146,11 +148,8 @@ TEST(RenderInputs, IdentityRenderGivesTheInputBackUprightAndInColour) {
         const char* output;
     };
     const Case cases[] = {
-        {"plain to PNG", 0, "frames/"},
-        {"plain to H.264", 0, "out.mp4"},
-        {"rotate 90", 90, "frames/"},
-        {"rotate 270", 270, "frames/"},
-        {"anamorphic", -1, "frames/"},  // stored half as wide, with a 2:1 sample aspect ratio
+        {"plain to PNG", 0, "frames/"}, {"plain to H.264", 0, "out.mp4"}, {"rotate 90", 90, "frames/"},
+        {"rotate 270", 270, "frames/"}, {"anamorphic", -1, "frames/"},  // stored half as wide, with a 2:1 sample aspect ratio
     };
     TempDir dir;
     const RgbaImage picture = tooltest::quadrantPicture(96, 64);
@@ -162,8 +161,8 @@ TEST(RenderInputs, IdentityRenderGivesTheInputBackUprightAndInColour) {
         RgbaImage expected = picture;
         if (c.rotate < 0) {
             input = dir.file("anamorphic.mp4");
-            ASSERT_TRUE(tooltest::encodeClip(input, repeated(picture, 4), 10,
-                                             with({"-vf", "scale=48:64,setsar=2"}, kH264)));
+            ASSERT_TRUE(
+                tooltest::encodeClip(input, repeated(picture, 4), 10, with({"-vf", "scale=48:64,setsar=2"}, kH264)));
         } else if (c.rotate) {
             input = dir.file("rotate" + std::to_string(c.rotate) + ".mp4");
             ASSERT_TRUE(runFfmpeg({"-i", "file:" + plain, "-c", "copy", "-metadata:s:v:0",
@@ -171,10 +170,10 @@ TEST(RenderInputs, IdentityRenderGivesTheInputBackUprightAndInColour) {
             // The display matrix ffmpeg derives from the tag, in its convention: positive degrees
             // turn the picture counter-clockwise for display.
             int status = 0;
-            const std::string matrix = render::captureOutput(
-                {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream_side_data=rotation",
-                 "-of", "csv=p=0", "file:" + input},
-                status);
+            const std::string matrix =
+                render::captureOutput({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                       "stream_side_data=rotation", "-of", "csv=p=0", "file:" + input},
+                                      status);
             const int degrees = std::atoi(matrix.c_str());
             ASSERT_EQ(std::abs(degrees), 90) << matrix;
             expected = tooltest::turned(picture, degrees < 0);
@@ -183,8 +182,10 @@ TEST(RenderInputs, IdentityRenderGivesTheInputBackUprightAndInColour) {
         tooltest::ToolResult r = runRenderTool(with({"-i", input, "-o", out}, kIdentity));
         ASSERT_EQ(r.exitCode, 0) << r.errorText;
         std::vector<RgbaImage> frames;
-        if (out.back() == '/') frames = loadFrames(out + "frame");
-        else ASSERT_TRUE(tooltest::decodeVideo(out, frames));
+        if (out.back() == '/')
+            frames = loadFrames(out + "frame");
+        else
+            ASSERT_TRUE(tooltest::decodeVideo(out, frames));
         ASSERT_EQ(frames.size(), 4u);
         for (const RgbaImage& f : frames) {
             ASSERT_EQ(f.width, expected.width);
@@ -235,13 +236,15 @@ TEST(RenderInputs, AlphaSurvivesFromInputToOutput) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.input) + " -> " + c.output);
         const std::string out = dir.file(std::string(c.input) + "-" + c.output);
-        tooltest::ToolResult r = runRenderTool(with({"-i", std::string(c.input) == "webm" ? webm : stills, "-o", out,
-                                                     "--set", "Background=Look Keep Alpha"},
-                                                    kIdentity));
+        tooltest::ToolResult r = runRenderTool(with(
+            {"-i", std::string(c.input) == "webm" ? webm : stills, "-o", out, "--set", "Background=Look Keep Alpha"},
+            kIdentity));
         ASSERT_EQ(r.exitCode, 0) << r.errorText;
         std::vector<RgbaImage> frames;
-        if (out.back() == '/') frames = loadFrames(out + "frame");
-        else ASSERT_TRUE(tooltest::decodeVideo(out, frames));
+        if (out.back() == '/')
+            frames = loadFrames(out + "frame");
+        else
+            ASSERT_TRUE(tooltest::decodeVideo(out, frames));
         ASSERT_EQ(frames.size(), 3u);
         for (const RgbaImage& f : frames) {
             ASSERT_EQ(f.width, 96);
@@ -304,7 +307,8 @@ TEST(RenderInputs, FailedRendersRemoveWhatTheyMade) {
     const std::size_t mdat = bytes.find("mdat");
     ASSERT_NE(mdat, std::string::npos);
     writeFile(dir.file("empty.mp4"), bytes.substr(0, mdat + 4));
-    tooltest::ToolResult empty = runRenderTool(with({"-i", dir.file("empty.mp4"), "-o", dir.file("out.mp4")}, kIdentity));
+    tooltest::ToolResult empty =
+        runRenderTool(with({"-i", dir.file("empty.mp4"), "-o", dir.file("out.mp4")}, kIdentity));
     EXPECT_EQ(empty.exitCode, render::kExitFailed) << empty.errorText;
 
     // PNG frames that cannot all be written: the third frame's name is taken by a folder.
@@ -399,9 +403,11 @@ TEST(RenderInputs, FitLetterboxesCropsOrStretches) {
             p[0] = 240, p[1] = 220, p[2] = 20;
         }
     const std::string clip = dir.file("wide.mp4");
-    ASSERT_TRUE(tooltest::encodeClip(clip, repeated(wide, 2), 10, {"-c:v", "libx264", "-crf", "4", "-pix_fmt", "yuv444p"}));
+    ASSERT_TRUE(
+        tooltest::encodeClip(clip, repeated(wide, 2), 10, {"-c:v", "libx264", "-crf", "4", "-pix_fmt", "yuv444p"}));
     enum Colour { Black, Yellow, Red, Green, Blue, White };
-    static const int rgb[6][3] = {{0, 0, 0}, {240, 220, 20}, {230, 40, 30}, {40, 210, 60}, {30, 50, 220}, {235, 235, 235}};
+    static const int rgb[6][3] = {{0, 0, 0},     {240, 220, 20}, {230, 40, 30},
+                                  {40, 210, 60}, {30, 50, 220},  {235, 235, 235}};
     struct Probe {
         int x, y;
         Colour colour;
@@ -467,13 +473,32 @@ TEST(RenderInputs, LiveStreamRendersTheFramesAsked) {
     const std::string url = "udp://127.0.0.1:" + port;
     // The sender runs until the test ends (its destructor stops it).
     render::ChildProcess sender;
-    ASSERT_TRUE(sender.start({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i",
-                              "testsrc2=size=64x48:rate=25", "-t", "60", "-c:v", "libx264", "-preset", "ultrafast",
-                              "-tune", "zerolatency", "-g", "5", "-f", "mpegts", url + "?pkt_size=1316"},
+    ASSERT_TRUE(sender.start({"ffmpeg",
+                              "-nostdin",
+                              "-hide_banner",
+                              "-loglevel",
+                              "error",
+                              "-re",
+                              "-f",
+                              "lavfi",
+                              "-i",
+                              "testsrc2=size=64x48:rate=25",
+                              "-t",
+                              "60",
+                              "-c:v",
+                              "libx264",
+                              "-preset",
+                              "ultrafast",
+                              "-tune",
+                              "zerolatency",
+                              "-g",
+                              "5",
+                              "-f",
+                              "mpegts",
+                              url + "?pkt_size=1316"},
                              render::ChildProcess::Pipe::None));
-    tooltest::ToolResult r =
-        runRenderTool(with({"-i", url, "-o", dir.file("live.mp4"), "--frames", "6", "--size", "64x48", "--fps", "25"},
-                           kIdentity));
+    tooltest::ToolResult r = runRenderTool(
+        with({"-i", url, "-o", dir.file("live.mp4"), "--frames", "6", "--size", "64x48", "--fps", "25"}, kIdentity));
     sender.terminate();
     ASSERT_EQ(r.exitCode, 0) << r.errorText;
     EXPECT_EQ(framesIn(dir.file("live.mp4")), 6);

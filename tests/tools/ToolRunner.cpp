@@ -147,9 +147,14 @@ bool encodeClip(const std::string& path, const std::vector<render::RgbaImage>& f
                 const std::vector<std::string>& outputArgs) {
     if (frames.empty()) return false;
     const int w = frames[0].width, h = frames[0].height;
-    std::vector<std::string> cmd = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
-                                    "-f", "rawvideo", "-pix_fmt", "rgba", "-s", std::to_string(w) + "x" + std::to_string(h),
-                                    "-r", std::to_string(fps), "-i", "-"};
+    std::vector<std::string> cmd = {"ffmpeg",       "-nostdin",
+                                    "-hide_banner", "-loglevel",
+                                    "error",        "-y",
+                                    "-f",           "rawvideo",
+                                    "-pix_fmt",     "rgba",
+                                    "-s",           std::to_string(w) + "x" + std::to_string(h),
+                                    "-r",           std::to_string(fps),
+                                    "-i",           "-"};
     cmd.insert(cmd.end(), outputArgs.begin(), outputArgs.end());
     cmd.push_back("file:" + path);
     render::ChildProcess encoder;
@@ -214,11 +219,11 @@ int quadrantCentreDifference(const render::RgbaImage& a, const render::RgbaImage
 
 bool probeVideo(const std::string& path, ProbedVideo& out) {
     int status = 0;
-    const std::string text = render::captureOutput(
-        {"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-         "stream=codec_name,width,height,nb_read_frames,pix_fmt:format=duration", "-of", "default=noprint_wrappers=1",
-         "file:" + path},
-        status);
+    const std::string text =
+        render::captureOutput({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                               "stream=codec_name,width,height,nb_read_frames,pix_fmt:format=duration", "-of",
+                               "default=noprint_wrappers=1", "file:" + path},
+                              status);
     if (status != 0) return false;
     std::istringstream in(text);
     std::string line;
@@ -226,12 +231,18 @@ bool probeVideo(const std::string& path, ProbedVideo& out) {
         const auto eq = line.find('=');
         if (eq == std::string::npos) continue;
         const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-        if (key == "width") out.width = std::atoi(value.c_str());
-        else if (key == "height") out.height = std::atoi(value.c_str());
-        else if (key == "nb_read_frames") out.frames = std::atol(value.c_str());
-        else if (key == "pix_fmt") out.pixelFormat = value;
-        else if (key == "codec_name") out.codec = value;
-        else if (key == "duration") out.duration = std::atof(value.c_str());
+        if (key == "width")
+            out.width = std::atoi(value.c_str());
+        else if (key == "height")
+            out.height = std::atoi(value.c_str());
+        else if (key == "nb_read_frames")
+            out.frames = std::atol(value.c_str());
+        else if (key == "pix_fmt")
+            out.pixelFormat = value;
+        else if (key == "codec_name")
+            out.codec = value;
+        else if (key == "duration")
+            out.duration = std::atof(value.c_str());
     }
     return out.width > 0;
 }

@@ -62,7 +62,7 @@ TEST_F(AnalysisPassTest, TransparentGivesZerosAndOpaqueWhiteFullLuminanceAndAlph
 TEST_F(AnalysisPassTest, RowZeroIsTheTopOfThePictureAndPremultipliedInputIsUnderstood) {
     prepare();
     Picture p(640, 360);
-    p.fillRect(0, 0, 3, 3, 255, 255, 255);      // top-left cell white
+    p.fillRect(0, 0, 3, 3, 255, 255, 255);           // top-left cell white
     p.fillRect(636, 356, 639, 359, 0, 0, 128, 128);  // bottom-right cell: premultiplied pure blue at half alpha
     ASSERT_TRUE(runUntilResult(pass, texture(p), {}));
     EXPECT_EQ(cell(pass, 0, 0)[0], 255);
@@ -92,8 +92,8 @@ TEST_F(AnalysisPassTest, MaxUvCropIgnoresTheRestOfTheHardwareTexture) {
 TEST_F(AnalysisPassTest, ColorModeScoresHueMatches) {
     prepare();
     Picture p(640, 360);
-    p.fillRect(0, 0, 3, 3, 255, 107, 0);   // hue 0.0699
-    p.fillRect(4, 0, 7, 3, 255, 236, 0);   // hue 0.1542: 0.0843 away
+    p.fillRect(0, 0, 3, 3, 255, 107, 0);     // hue 0.0699
+    p.fillRect(4, 0, 7, 3, 255, 236, 0);     // hue 0.1542: 0.0843 away
     p.fillRect(8, 0, 11, 3, 128, 128, 128);  // grey
     AnalysisParams params;
     params.colorMode = true;

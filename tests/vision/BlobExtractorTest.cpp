@@ -68,7 +68,8 @@ TEST(ComponentLabeller, AgreesWithAFloodFillOnRandomMasks) {
         ASSERT_EQ(labeller.label(cells.data(), w, h), count) << trial;
         std::vector<ComponentStats> stats(static_cast<std::size_t>(count));
         for (int i = 0; i < w * h; ++i) {
-            ASSERT_EQ(labeller.labels()[static_cast<std::size_t>(i)], expected[static_cast<std::size_t>(i)]) << trial << " cell " << i;
+            ASSERT_EQ(labeller.labels()[static_cast<std::size_t>(i)], expected[static_cast<std::size_t>(i)])
+                << trial << " cell " << i;
         }
         for (int c = 0; c < count; ++c) {
             int n = 0, minC = w, maxC = -1, minR = h, maxR = -1;

@@ -8,7 +8,8 @@ struct CellGrid {
     int height;
     std::vector<std::uint8_t> bytes;  // (L, A, 0, C) per cell, rows top-down
 
-    CellGrid(int w, int h, int L = 0, int A = 255, int C = 0) : width(w), height(h), bytes(static_cast<std::size_t>(w * h * 4)) {
+    CellGrid(int w, int h, int L = 0, int A = 255, int C = 0)
+        : width(w), height(h), bytes(static_cast<std::size_t>(w * h * 4)) {
         for (int i = 0; i < w * h; ++i) set(i % w, i / w, L, A, C);
     }
     void set(int c, int r, int L, int A = 255, int C = 0) {

@@ -39,7 +39,7 @@ TEST(AutoRule, MotionNeedsMoreThanOneCellIn300) {
     CellGrid g(160, 90, 100);
     std::vector<std::uint8_t> bg = flatBackground(g, 100);
     for (int i = 0; i < 48; ++i) g.set(i, 10, 107);  // |L - B| = 7 > 6
-    g.set(0, 20, 106);                                // 6 does not count
+    g.set(0, 20, 106);                               // 6 does not count
     CellStatistics stats = cellStatistics(g.bytes.data(), bg.data(), g.cells());
     EXPECT_EQ(stats.moving, 48);
     EXPECT_EQ(chooseRule(0, 0.45f, stats, g.cells()).rule, 2);
@@ -106,7 +106,8 @@ TEST(DetectionMask, EdgesUseClampedNeighbours) {
     m.build(g.bytes.data(), bg.data(), 10, 6, 6, 0.5f);
     // Marked before dilation: columns 4, 5; after dilation: 3..6 on every row, including borders.
     for (int r = 0; r < 6; ++r)
-        for (int c = 0; c < 10; ++c) EXPECT_EQ(m.mask()[static_cast<std::size_t>(r * 10 + c)] != 0, c >= 3 && c <= 6) << c << "," << r;
+        for (int c = 0; c < 10; ++c)
+            EXPECT_EQ(m.mask()[static_cast<std::size_t>(r * 10 + c)] != 0, c >= 3 && c <= 6) << c << "," << r;
     // A border cell compares with itself: a flat picture has no edges anywhere.
     CellGrid flat(10, 6, 200);
     m.build(flat.bytes.data(), bg.data(), 10, 6, 6, 0.0f);
@@ -121,13 +122,10 @@ TEST(DetectionMask, DilationGrowsOneCellAndOnlyInwardAtTheBorder) {
     DetectionMask m;
     m.build(g.bytes.data(), bg.data(), 6, 5, 2, 0.5f);
     const char* expected[] = {
-        "XX....",
-        "XXXXX.",
-        "..XXX.",
-        "..XXX.",
-        "......",
+        "XX....", "XXXXX.", "..XXX.", "..XXX.", "......",
     };
     for (int r = 0; r < 5; ++r)
-        for (int c = 0; c < 6; ++c) EXPECT_EQ(m.mask()[static_cast<std::size_t>(r * 6 + c)] != 0, expected[r][c] == 'X') << c << "," << r;
+        for (int c = 0; c < 6; ++c)
+            EXPECT_EQ(m.mask()[static_cast<std::size_t>(r * 6 + c)] != 0, expected[r][c] == 'X') << c << "," << r;
     EXPECT_FLOAT_EQ(m.coverage(), 13.0f / 30.0f);
 }

@@ -42,7 +42,8 @@ TEST(FeaturePoints, BinSizeAndMatchRadiusFor120PointsOn160x90) {
     CellGrid g = squareScene(160, 90, 40, 30, 20);
     FeaturePoints fp;
     std::vector<TrackPoint> points;
-    fp.update(points, frameOf(g, nullptr, 0.0f, 1920, 1080), {}, pointSettings(120, 0.5f / std::sqrt(120.0f)), 1 / 60.f);
+    fp.update(points, frameOf(g, nullptr, 0.0f, 1920, 1080), {}, pointSettings(120, 0.5f / std::sqrt(120.0f)),
+              1 / 60.f);
     EXPECT_NEAR(fp.binSize(), 7.3030f, 1e-3f);
     EXPECT_NEAR(fp.matchRadius(), 7.3030f * 2.2f * 12.0f, 0.01f);  // about 193 px
     EXPECT_FALSE(points.empty());

@@ -65,8 +65,8 @@ float hash12(float px, float py) {
 }  // namespace
 
 TEST_F(SharedShaders, VertexStageGivesTopLeftPixelsAndBottomLeftUv) {
-    const std::vector<float> px = render("in vec2 vUV; in vec2 vPix; out vec4 o; void main() { o = vec4(vPix, vUV); }\n",
-                                         640, 360, false);
+    const std::vector<float> px =
+        render("in vec2 vUV; in vec2 vPix; out vec4 o; void main() { o = vec4(vPix, vUV); }\n", 640, 360, false);
     const float* topLeft = &px[static_cast<std::size_t>(359 * 640 * 4)];  // last GL row
     EXPECT_NEAR(topLeft[0], 0.5f, 1e-3f);
     EXPECT_NEAR(topLeft[1], 0.5f, 1e-3f);

@@ -62,7 +62,8 @@ TEST(SimulatedTargets, SubjectsGlideInsideThePictureOnPathsOfTheirOwn) {
     }
     for (std::size_t i = 0; i < 6; ++i) {
         EXPECT_GT(travelled[i], 50.0) << "slot " << i;
-        for (std::size_t j = 0; j < i; ++j) EXPECT_GT(std::fabs(t[i].cx - t[j].cx) + std::fabs(t[i].cy - t[j].cy), 1.0f);
+        for (std::size_t j = 0; j < i; ++j)
+            EXPECT_GT(std::fabs(t[i].cx - t[j].cx) + std::fabs(t[i].cy - t[j].cy), 1.0f);
     }
 }
 

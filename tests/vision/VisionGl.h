@@ -17,7 +17,8 @@ struct Picture {
         : width(w), height(h), topDown(static_cast<std::size_t>(w * h * 4)) {
         fillRect(0, 0, w - 1, h - 1, r, g, b, a);
     }
-    void fillRect(int x0, int y0, int x1, int y1, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255) {
+    void fillRect(int x0, int y0, int x1, int y1, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                  std::uint8_t a = 255) {
         for (int y = std::max(y0, 0); y <= std::min(y1, height - 1); ++y)
             for (int x = std::max(x0, 0); x <= std::min(x1, width - 1); ++x) {
                 std::uint8_t* p = &topDown[static_cast<std::size_t>((y * width + x) * 4)];
@@ -28,7 +29,8 @@ struct Picture {
         std::vector<std::uint8_t> out(topDown.size());
         const std::size_t row = static_cast<std::size_t>(width) * 4;
         for (int y = 0; y < height; ++y)
-            std::copy(topDown.begin() + static_cast<std::ptrdiff_t>(y * row), topDown.begin() + static_cast<std::ptrdiff_t>((y + 1) * row),
+            std::copy(topDown.begin() + static_cast<std::ptrdiff_t>(y * row),
+                      topDown.begin() + static_cast<std::ptrdiff_t>((y + 1) * row),
                       out.begin() + static_cast<std::ptrdiff_t>((height - 1 - y) * row));
         return out;
     }

@@ -208,7 +208,8 @@ std::vector<ParamMeta> FfglHost::describeParams() const {
         paramRange(m.index, m.min, m.max);
         FFUInt32 count = elementCount(m.index);
         if (count != FF_FAIL)
-            for (unsigned e = 0; e < count; ++e) m.elements.push_back({elementName(m.index, e), elementValue(m.index, e)});
+            for (unsigned e = 0; e < count; ++e)
+                m.elements.push_back({elementName(m.index, e), elementValue(m.index, e)});
         paramGroup(m.index, m.group);
         m.visible = paramVisibility(m.index) == FF_TRUE;
         m.usage = paramUsage(m.index);

@@ -61,7 +61,8 @@ int CaptionFont::width(const std::string& text, int pixelHeight) const {
         const int glyph = face->glyphIndex(codePoints[i]);
         advance += scale * face->advanceUnits(glyph);
         // The face's own kerning (GPOS pairs, else the kern table), as the effect's text uses.
-        if (i + 1 < codePoints.size()) advance += scale * face->kerningUnits(glyph, face->glyphIndex(codePoints[i + 1]));
+        if (i + 1 < codePoints.size())
+            advance += scale * face->kerningUnits(glyph, face->glyphIndex(codePoints[i + 1]));
     }
     return static_cast<int>(std::ceil(advance));
 }
@@ -96,7 +97,8 @@ void CaptionFont::draw(RgbaImage& image, int x, int top, const std::string& text
                     const int a = coverage[static_cast<std::size_t>(row) * w + col];
                     if (px < 0 || px >= image.width || a == 0) continue;
                     std::uint8_t* p = image.at(px, py);
-                    for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>((rgb[c] * a + p[c] * (255 - a) + 127) / 255);
+                    for (int c = 0; c < 3; ++c)
+                        p[c] = static_cast<std::uint8_t>((rgb[c] * a + p[c] * (255 - a) + 127) / 255);
                     p[3] = 255;
                 }
             }

@@ -137,8 +137,8 @@ bool EffectInstance::create(EffectHost& host, int width, int height, std::string
 bool EffectInstance::apply(const std::vector<ParamValue>& values, std::string& error) {
     for (const ParamValue& v : values) {
         const unsigned index = static_cast<unsigned>(v.index);
-        const FFUInt32 r = v.isText ? host_->setText(instance_, index, v.text.c_str())
-                                    : host_->setFloat(instance_, index, v.value);
+        const FFUInt32 r =
+            v.isText ? host_->setText(instance_, index, v.text.c_str()) : host_->setFloat(instance_, index, v.value);
         if (r != FF_SUCCESS) {
             error = "the effect refused a value for parameter " + std::to_string(v.index);
             return false;

@@ -34,7 +34,7 @@ private:
 // A GL texture holding the current input frame, shared by every instance that draws it.
 class InputTexture {
 public:
-    ~InputTexture() = default;  // GL objects go in release(), with the context current
+    ~InputTexture() = default;            // GL objects go in release(), with the context current
     void upload(const RgbaImage& frame);  // bottom-up rows
     void release();
     ffglhost::InputTexture describe() const;

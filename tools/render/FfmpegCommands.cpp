@@ -61,7 +61,7 @@ EncoderChoice chooseEncoder(const std::string& outputPath, bool wantAlpha) {
 }
 
 bool isLiveInput(const std::string& path) {
-    static const char* const kSchemes[] = {"http://", "https://", "rtsp://", "rtsps://", "rtmp://", "rtmps://",
+    static const char* const kSchemes[] = {"http://", "https://", "rtsp://", "rtsps://", "rtmp://",    "rtmps://",
                                            "udp://",  "tcp://",   "srt://",  "rtp://",   "hls+http://"};
     for (const char* scheme : kSchemes)
         if (path.rfind(scheme, 0) == 0) return true;
@@ -84,10 +84,17 @@ std::string ffmpegInputArgument(const std::string& path) {
 }
 
 std::vector<std::string> probeCommand(const std::string& inputPath) {
-    return {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+    return {"ffprobe",
+            "-v",
+            "error",
+            "-select_streams",
+            "v:0",
+            "-show_entries",
             "stream=codec_name,width,height,sample_aspect_ratio,avg_frame_rate,r_frame_rate,nb_frames,duration"
             ":stream_tags=rotate,alpha_mode:stream_side_data=rotation:format=duration",
-            "-of", "default=noprint_wrappers=0", ffmpegInputArgument(inputPath)};
+            "-of",
+            "default=noprint_wrappers=0",
+            ffmpegInputArgument(inputPath)};
 }
 
 std::vector<std::string> decodeCommand(const DecodeRequest& r) {
@@ -102,7 +109,8 @@ std::vector<std::string> decodeCommand(const DecodeRequest& r) {
     // Square pixels first: fitting compares pixel counts, not the aspect a player shows.
     std::string vf = "format=rgba,scale=iw*sar:ih,setsar=1,";
     switch (r.fit) {
-        case Fit::Stretch: break;
+        case Fit::Stretch:
+            break;
         case Fit::Letterbox:
             vf += "scale=" + w + ":" + h + ":force_original_aspect_ratio=decrease,pad=" + w + ":" + h +
                   ":(ow-iw)/2:(oh-ih)/2:color=black,";
@@ -120,10 +128,11 @@ std::vector<std::string> decodeCommand(const DecodeRequest& r) {
 
 std::vector<std::string> encodeCommand(const std::string& outputPath, int width, int height, double fps,
                                        const EncoderChoice& choice) {
-    std::vector<std::string> cmd = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
-                                    "-f", "rawvideo", "-pix_fmt", "rgba",
-                                    "-s", std::to_string(width) + "x" + std::to_string(height),
-                                    "-r", fpsText(fps), "-i", "-"};
+    std::vector<std::string> cmd = {
+        "ffmpeg",   "-nostdin",   "-hide_banner", "-loglevel",
+        "error",    "-y",         "-f",           "rawvideo",
+        "-pix_fmt", "rgba",       "-s",           std::to_string(width) + "x" + std::to_string(height),
+        "-r",       fpsText(fps), "-i",           "-"};
     switch (choice.codec) {
         case VideoCodec::H264:
             // 4:2:0 needs even sizes: pad an odd edge by one pixel rather than fail.
@@ -154,8 +163,10 @@ bool parseProbeOutput(const std::string& text, VideoInfo& info) {
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
-            if (line[1] != '/') section = line.substr(1, line.size() - 2);
-            else if (section == "SIDE_DATA") section = "STREAM";
+            if (line[1] != '/')
+                section = line.substr(1, line.size() - 2);
+            else if (section == "SIDE_DATA")
+                section = "STREAM";
             continue;
         }
         std::size_t eq = line.find('=');
@@ -168,11 +179,16 @@ bool parseProbeOutput(const std::string& text, VideoInfo& info) {
                 sideRotation = std::atoi(value.c_str());
                 haveSideRotation = true;
             }
-        } else if (key == "width") info.width = std::atoi(value.c_str());
-        else if (key == "height") info.height = std::atoi(value.c_str());
-        else if (key == "codec_name") info.codec = value;
-        else if (key == "avg_frame_rate") avgRate = parseRate(value);
-        else if (key == "r_frame_rate") rRate = parseRate(value);
+        } else if (key == "width")
+            info.width = std::atoi(value.c_str());
+        else if (key == "height")
+            info.height = std::atoi(value.c_str());
+        else if (key == "codec_name")
+            info.codec = value;
+        else if (key == "avg_frame_rate")
+            avgRate = parseRate(value);
+        else if (key == "r_frame_rate")
+            rRate = parseRate(value);
         else if (key == "sample_aspect_ratio") {
             std::string ratio = value;
             std::replace(ratio.begin(), ratio.end(), ':', '/');
@@ -181,9 +197,12 @@ bool parseProbeOutput(const std::string& text, VideoInfo& info) {
         } else if (key == "nb_frames") {
             info.frameCount = std::atol(value.c_str());
             info.frameCountExact = info.frameCount > 0;
-        } else if (key == "duration") duration = std::atof(value.c_str());
-        else if (key == "TAG:rotate") tagRotate = std::atoi(value.c_str());
-        else if (key == "TAG:alpha_mode") info.alpha = std::atoi(value.c_str()) == 1;
+        } else if (key == "duration")
+            duration = std::atof(value.c_str());
+        else if (key == "TAG:rotate")
+            tagRotate = std::atoi(value.c_str());
+        else if (key == "TAG:alpha_mode")
+            info.alpha = std::atoi(value.c_str()) == 1;
     }
     info.rotation = haveSideRotation ? sideRotation : tagRotate;
     info.fps = avgRate > 0.0 ? avgRate : rRate;

@@ -36,8 +36,8 @@ struct DecodeRequest {
     std::string inputPath;
     int width = 0, height = 0;  // the size every frame is delivered at
     Fit fit = Fit::Letterbox;
-    double fps = 0.0;           // > 0: resample to this rate (duplicate or drop frames)
-    bool vp9Alpha = false;      // read with libvpx, the decoder that keeps VP9's alpha plane
+    double fps = 0.0;       // > 0: resample to this rate (duplicate or drop frames)
+    bool vp9Alpha = false;  // read with libvpx, the decoder that keeps VP9's alpha plane
 };
 // Whatever the codec, container, rotation, padding or sample aspect ratio, the frames on the pipe
 // are exactly width x height RGBA, bottom-up.
@@ -47,15 +47,15 @@ std::vector<std::string> encodeCommand(const std::string& outputPath, int width,
 
 // What ffprobe reports about the first video stream.
 struct VideoInfo {
-    int width = 0;   // as coded, before rotation and sample aspect ratio
+    int width = 0;  // as coded, before rotation and sample aspect ratio
     int height = 0;
-    double fps = 0.0;          // 0 when unknown
-    long frameCount = 0;       // 0 when unknown (then estimated from the duration when possible)
+    double fps = 0.0;              // 0 when unknown
+    long frameCount = 0;           // 0 when unknown (then estimated from the duration when possible)
     bool frameCountExact = false;  // stated by the container, not estimated from the duration
     std::string codec;
-    int rotation = 0;          // degrees, as the display matrix or rotate tag states it
+    int rotation = 0;  // degrees, as the display matrix or rotate tag states it
     double sampleAspect = 1.0;
-    bool alpha = false;        // the container marks an alpha plane (VP9 in WebM/Matroska)
+    bool alpha = false;  // the container marks an alpha plane (VP9 in WebM/Matroska)
 };
 
 // Parses ffprobe's sectioned "key=value" output; false when no usable width and height were found.

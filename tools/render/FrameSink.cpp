@@ -97,10 +97,17 @@ void VideoFileSink::discard() {
 std::string VideoFileSink::describe() const {
     const char* codec = "H.264";
     switch (choice_.codec) {
-        case VideoCodec::ProRes4444: codec = "ProRes 4444 with alpha"; break;
-        case VideoCodec::Vp9: codec = "VP9"; break;
-        case VideoCodec::Vp9Alpha: codec = "VP9 with alpha"; break;
-        default: break;
+        case VideoCodec::ProRes4444:
+            codec = "ProRes 4444 with alpha";
+            break;
+        case VideoCodec::Vp9:
+            codec = "VP9";
+            break;
+        case VideoCodec::Vp9Alpha:
+            codec = "VP9 with alpha";
+            break;
+        default:
+            break;
     }
     return path_ + " (" + codec + ")";
 }

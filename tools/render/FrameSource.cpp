@@ -62,8 +62,10 @@ bool VideoFileSource::next(RgbaImage& frame) {
     }
     ended_ = true;
     const int status = decoder_.finish();
-    if (got != 0) error_ = "the decoder stopped in the middle of a frame";
-    else if (status != 0) error_ = "ffmpeg could not decode " + request_.path;
+    if (got != 0)
+        error_ = "the decoder stopped in the middle of a frame";
+    else if (status != 0)
+        error_ = "ffmpeg could not decode " + request_.path;
     return false;
 }
 

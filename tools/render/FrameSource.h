@@ -20,7 +20,7 @@ public:
     virtual bool next(RgbaImage& frame) = 0;
     virtual int width() const = 0;
     virtual int height() const = 0;
-    virtual double fps() const = 0;          // 0 when the source has no rate of its own
+    virtual double fps() const = 0;           // 0 when the source has no rate of its own
     virtual long frameCountHint() const = 0;  // 0 when unknown
     // The hint is the container's own count (not estimated from a duration or a resampled rate).
     virtual bool frameCountExact() const { return true; }

@@ -14,8 +14,16 @@ namespace {
 
 // FFGL type codes (see the host interface records); repeated here so this stays a CPU-only unit.
 enum : unsigned {
-    kBoolean = 0, kEvent = 1, kRed = 2, kGreen = 3, kBlue = 4, kStandard = 10, kOption = 11,
-    kInteger = 13, kFile = 14, kText = 100,
+    kBoolean = 0,
+    kEvent = 1,
+    kRed = 2,
+    kGreen = 3,
+    kBlue = 4,
+    kStandard = 10,
+    kOption = 11,
+    kInteger = 13,
+    kFile = 14,
+    kText = 100,
 };
 
 std::string lower(std::string s) {
@@ -72,7 +80,8 @@ bool parseColor(const std::string& text, float rgb[3]) {
         if (t.size() != 7) return false;
         for (int i = 0; i < 3; ++i) {
             std::string hex = t.substr(1 + 2 * i, 2);
-            if (!std::isxdigit(static_cast<unsigned char>(hex[0])) || !std::isxdigit(static_cast<unsigned char>(hex[1])))
+            if (!std::isxdigit(static_cast<unsigned char>(hex[0])) ||
+                !std::isxdigit(static_cast<unsigned char>(hex[1])))
                 return false;
             rgb[i] = static_cast<float>(std::strtol(hex.c_str(), nullptr, 16)) / 255.0f;
         }
@@ -91,15 +100,22 @@ bool parseColor(const std::string& text, float rgb[3]) {
 
 std::string kindName(const ParamDesc& p) {
     switch (p.kind) {
-        case ParamKind::Float: return "float";
-        case ParamKind::Integer: return "integer";
-        case ParamKind::Boolean: return "boolean";
-        case ParamKind::Option: return "option";
-        case ParamKind::Text: return "text";
+        case ParamKind::Float:
+            return "float";
+        case ParamKind::Integer:
+            return "integer";
+        case ParamKind::Boolean:
+            return "boolean";
+        case ParamKind::Option:
+            return "option";
+        case ParamKind::Text:
+            return "text";
         case ParamKind::Color:
             return p.ffglType == kRed ? "color red" : p.ffglType == kGreen ? "color green" : "color blue";
-        case ParamKind::Event: return "event";
-        default: return "type " + std::to_string(p.ffglType);
+        case ParamKind::Event:
+            return "event";
+        default:
+            return "type " + std::to_string(p.ffglType);
     }
 }
 
@@ -107,14 +123,25 @@ std::string kindName(const ParamDesc& p) {
 
 ParamKind kindOfFfglType(unsigned type) {
     switch (type) {
-        case kBoolean: return ParamKind::Boolean;
-        case kEvent: return ParamKind::Event;
-        case kRed: case kGreen: case kBlue: return ParamKind::Color;
-        case kStandard: return ParamKind::Float;
-        case kOption: return ParamKind::Option;
-        case kInteger: return ParamKind::Integer;
-        case kText: case kFile: return ParamKind::Text;
-        default: return ParamKind::Other;
+        case kBoolean:
+            return ParamKind::Boolean;
+        case kEvent:
+            return ParamKind::Event;
+        case kRed:
+        case kGreen:
+        case kBlue:
+            return ParamKind::Color;
+        case kStandard:
+            return ParamKind::Float;
+        case kOption:
+            return ParamKind::Option;
+        case kInteger:
+            return ParamKind::Integer;
+        case kText:
+        case kFile:
+            return ParamKind::Text;
+        default:
+            return ParamKind::Other;
     }
 }
 
@@ -180,8 +207,10 @@ ResolveResult resolveAssignment(const std::vector<ParamDesc>& catalog, const std
 
     if (p->kind == ParamKind::Boolean) {
         const std::string l = lower(value);
-        if (l == "on" || l == "true" || l == "yes" || l == "1") v.value = 1.0f;
-        else if (l == "off" || l == "false" || l == "no" || l == "0") v.value = 0.0f;
+        if (l == "on" || l == "true" || l == "yes" || l == "1")
+            v.value = 1.0f;
+        else if (l == "off" || l == "false" || l == "no" || l == "0")
+            v.value = 0.0f;
         else {
             r.error = "bad value \"" + value + "\" for " + where + "; use On or Off";
             return r;
@@ -255,9 +284,10 @@ std::string formatCatalog(const std::vector<ParamDesc>& catalog) {
         out << p.index << "  \"" << p.name << "\"  " << kindName(p);
         switch (p.kind) {
             case ParamKind::Option:
-                out << "  default \"" << (p.defaultValue >= 0 && p.defaultValue < p.optionLabels.size()
-                                              ? p.optionLabels[static_cast<std::size_t>(p.defaultValue)]
-                                              : formatNumber(p.defaultValue))
+                out << "  default \""
+                    << (p.defaultValue >= 0 && p.defaultValue < p.optionLabels.size()
+                            ? p.optionLabels[static_cast<std::size_t>(p.defaultValue)]
+                            : formatNumber(p.defaultValue))
                     << "\"  options " << quotedList(p.optionLabels);
                 break;
             case ParamKind::Text:

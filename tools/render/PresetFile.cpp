@@ -56,9 +56,12 @@ PresetResult parseJson(const std::string& text) {
     for (const auto& item : doc.items()) {
         const nlohmann::ordered_json& v = item.value();
         std::string value;
-        if (v.is_string()) value = v.get<std::string>();
-        else if (v.is_boolean()) value = v.get<bool>() ? "On" : "Off";
-        else if (v.is_number()) value = v.dump();
+        if (v.is_string())
+            value = v.get<std::string>();
+        else if (v.is_boolean())
+            value = v.get<bool>() ? "On" : "Off";
+        else if (v.is_number())
+            value = v.dump();
         else {
             r.error = "line " + std::to_string(lineOfKey(text, item.key())) +
                       ": expected a string, number, true or false for \"" + item.key() + "\"";

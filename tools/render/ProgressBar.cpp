@@ -37,12 +37,13 @@ std::string formatProgress(long done, long total, double elapsedSeconds, int bar
 }
 
 ProgressBar::ProgressBar(const std::string& label, long total, bool enabled)
-    : label_(label), total_(total), live_(enabled && ::isatty(STDERR_FILENO)), start_(Clock::now()),
+    : label_(label),
+      total_(total),
+      live_(enabled && ::isatty(STDERR_FILENO)),
+      start_(Clock::now()),
       lastDraw_(start_) {}
 
-double ProgressBar::elapsedSeconds() const {
-    return std::chrono::duration<double>(Clock::now() - start_).count();
-}
+double ProgressBar::elapsedSeconds() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
 
 void ProgressBar::update(long done) {
     if (!live_) return;

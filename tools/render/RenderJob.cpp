@@ -67,8 +67,10 @@ public:
     LogRelay(EffectHost& host, const Reporter& out) : host_(host), out_(out) {}
     void flush() {
         for (const std::string& m : host_.takeLogs()) {
-            if (shown_ < kMaxLoggedMessages) out_.line("effect: " + m);
-            else if (shown_ == kMaxLoggedMessages) out_.line("effect: (further messages not shown)");
+            if (shown_ < kMaxLoggedMessages)
+                out_.line("effect: " + m);
+            else if (shown_ == kMaxLoggedMessages)
+                out_.line("effect: (further messages not shown)");
             ++shown_;
         }
     }
@@ -92,7 +94,8 @@ std::unique_ptr<FrameSource> makeSource(const RenderOptions& o) {
         }
         case InputKind::ImageFolder:
             return std::make_unique<ImageFolderSource>(o.inputPath, o.width, o.height, o.fit);
-        default: return nullptr;
+        default:
+            return nullptr;
     }
 }
 
@@ -332,8 +335,10 @@ int renderOutput(const RenderOptions& o, EffectHost& host, const std::vector<Par
     }
     if (cancelled) {
         std::string wrote;
-        if (closed && done > 0 && sink->keep(error)) wrote = sink->describe();
-        else sink->discard();
+        if (closed && done > 0 && sink->keep(error))
+            wrote = sink->describe();
+        else
+            sink->discard();
         out.line(messages::interrupted(done, wrote));
         return kExitInterrupted;
     }
@@ -547,8 +552,7 @@ int runRender(const RenderOptions& options, const RenderCallbacks& callbacks) {
     int status = kExitOk;
     if (options.outputKind != OutputKind::None)
         status = renderOutput(options, host, values, backgroundKeepsAlpha(host.catalog(), values), out);
-    if (status == kExitOk && !options.contactSheetPath.empty())
-        status = renderContactSheet(options, host, values, out);
+    if (status == kExitOk && !options.contactSheetPath.empty()) status = renderContactSheet(options, host, values, out);
     host.close();
     return status;
 }

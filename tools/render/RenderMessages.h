@@ -23,7 +23,8 @@ inline std::string inputEndedEarly(long done, long stated) {
 }
 constexpr const char* kAllowShortHint = "nothing written; --allow-short renders what there is";
 inline std::string interrupted(long done, const std::string& wrote) {
-    return "interrupted after " + std::to_string(done) + " frames, " + (wrote.empty() ? "nothing written" : "wrote " + wrote);
+    return "interrupted after " + std::to_string(done) + " frames, " +
+           (wrote.empty() ? "nothing written" : "wrote " + wrote);
 }
 constexpr const char* kNoFrames = "the input has no frames";
 

@@ -60,8 +60,10 @@ std::string wrapped(const std::string& text, std::size_t width = 62) {
         word.clear();
     };
     for (char c : text) {
-        if (c == ' ') flushWord();
-        else word += c;
+        if (c == ' ')
+            flushWord();
+        else
+            word += c;
     }
     flushWord();
     return out + line;
@@ -180,10 +182,14 @@ ParseOutcome parseRenderArguments(int argc, const char* const* argv) {
     if (given("--size") && !parseSize(a.size, o.width, o.height))
         return fail("bad --size \"" + a.size + "\"; use WIDTHxHEIGHT, e.g. 1920x1080 (1..16384 each)");
     if (given("--fit")) {
-        if (a.fit == "letterbox") o.fit = Fit::Letterbox;
-        else if (a.fit == "crop") o.fit = Fit::Crop;
-        else if (a.fit == "stretch") o.fit = Fit::Stretch;
-        else return fail("bad --fit \"" + a.fit + "\"; use letterbox, crop or stretch");
+        if (a.fit == "letterbox")
+            o.fit = Fit::Letterbox;
+        else if (a.fit == "crop")
+            o.fit = Fit::Crop;
+        else if (a.fit == "stretch")
+            o.fit = Fit::Stretch;
+        else
+            return fail("bad --fit \"" + a.fit + "\"; use letterbox, crop or stretch");
     }
     if (given("--fps")) {
         double v;
@@ -208,7 +214,8 @@ ParseOutcome parseRenderArguments(int argc, const char* const* argv) {
         return fail("bad --sheet-frame \"" + a.sheetFrame + "\"; use a whole number of at least 0");
     if (given("--sheet-width")) {
         long w;
-        if (!parseWhole(a.sheetWidth, 64, 16384, w)) return fail("bad --sheet-width \"" + a.sheetWidth + "\"; use 64..16384");
+        if (!parseWhole(a.sheetWidth, 64, 16384, w))
+            return fail("bad --sheet-width \"" + a.sheetWidth + "\"; use 64..16384");
         o.sheetWidth = static_cast<int>(w);
     }
     o.listParams = a.listParams;

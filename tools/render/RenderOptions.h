@@ -23,9 +23,9 @@ struct RenderOptions {
     int width = 0;  // 0: the input's size
     int height = 0;
     Fit fit = Fit::Letterbox;  // how an input of another aspect ratio fills --size
-    double fps = 0.0;     // 0: the input's rate; else the input is resampled to it
-    long maxFrames = -1;  // -1: every frame of the input
-    double bpm = 0.0;     // 0: no beat info
+    double fps = 0.0;          // 0: the input's rate; else the input is resampled to it
+    long maxFrames = -1;       // -1: every frame of the input
+    double bpm = 0.0;          // 0: no beat info
     std::string contactSheetPath;
     long sheetFrame = 48;
     int sheetWidth = 0;  // 0: full size

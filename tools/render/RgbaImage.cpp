@@ -23,7 +23,8 @@ bool premultiply(RgbaImage& image) {
     if (!translucent) return false;
     for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
         const unsigned a = image.pixels[i + 3];
-        for (int c = 0; c < 3; ++c) image.pixels[i + c] = static_cast<std::uint8_t>((image.pixels[i + c] * a + 127) / 255);
+        for (int c = 0; c < 3; ++c)
+            image.pixels[i + c] = static_cast<std::uint8_t>((image.pixels[i + c] * a + 127) / 255);
     }
     return true;
 }
@@ -55,7 +56,8 @@ RgbaImage scaleDown(const RgbaImage& image, int width, int height) {
             for (int sy = y0; sy < y1 && sy < image.height; ++sy)
                 for (int sx = x0; sx < x1 && sx < image.width; ++sx)
                     for (int c = 0; c < 4; ++c) sum[c] += image.at(sx, sy)[c];
-            const unsigned n = static_cast<unsigned>((std::min(y1, image.height) - y0) * (std::min(x1, image.width) - x0));
+            const unsigned n =
+                static_cast<unsigned>((std::min(y1, image.height) - y0) * (std::min(x1, image.width) - x0));
             for (int c = 0; c < 4; ++c) out.at(x, y)[c] = static_cast<std::uint8_t>((sum[c] + n / 2) / n);
         }
     }

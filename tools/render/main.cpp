@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
             std::fputs(parsed.error.c_str(), stderr);
             std::fputc('\n', stderr);
             return render::kExitUsage;
-        default: break;
+        default:
+            break;
     }
     installInterruptHandler();
     std::unique_ptr<render::ProgressBar> bar;

@@ -36,8 +36,6 @@ float BeatClock::barPhase(double now) const {
     return render::barPhaseAt(now - origin_, bpm_);
 }
 
-int BeatClock::beatInBar(double now) const {
-    return std::min(3, static_cast<int>(barPhase(now) * 4.0f));
-}
+int BeatClock::beatInBar(double now) const { return std::min(3, static_cast<int>(barPhase(now) * 4.0f)); }
 
 }  // namespace studio

@@ -156,9 +156,25 @@ SourceRequest classifySource(const std::string& path, std::string& error) {
 std::vector<std::string> liveCommand(const std::string& input, int width, int height) {
     if (startsWith(input, "lavfi:")) {
         // A generated picture, paced like a camera.
-        return {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i", input.substr(6),
-                "-map", "0:v:0", "-vf", "scale=" + std::to_string(width) + ":" + std::to_string(height) + ",vflip",
-                "-f", "rawvideo", "-pix_fmt", "rgba", "-"};
+        return {"ffmpeg",
+                "-nostdin",
+                "-hide_banner",
+                "-loglevel",
+                "error",
+                "-re",
+                "-f",
+                "lavfi",
+                "-i",
+                input.substr(6),
+                "-map",
+                "0:v:0",
+                "-vf",
+                "scale=" + std::to_string(width) + ":" + std::to_string(height) + ",vflip",
+                "-f",
+                "rawvideo",
+                "-pix_fmt",
+                "rgba",
+                "-"};
     }
     // Cameras and streams go the way the render tool reads them.
     render::DecodeRequest request;
@@ -177,7 +193,8 @@ bool FramePump::open(const SourceRequest& request, std::string& error) {
     frames_ = 0;
     files_.clear();
     switch (request.kind) {
-        case SourceKind::None: return true;
+        case SourceKind::None:
+            return true;
         case SourceKind::VideoFile: {
             int status = 0;
             const std::string probe = render::captureOutput(render::probeCommand(request.path), status);
@@ -284,10 +301,17 @@ bool FramePump::deliver(render::RgbaImage& frame, long index, bool replace) {
 
 void FramePump::run() {
     switch (request_.kind) {
-        case SourceKind::VideoFile: runVideo(); break;
-        case SourceKind::ImageFolder: runFolder(); break;
-        case SourceKind::Live: runLive(); break;
-        default: break;
+        case SourceKind::VideoFile:
+            runVideo();
+            break;
+        case SourceKind::ImageFolder:
+            runFolder();
+            break;
+        case SourceKind::Live:
+            runLive();
+            break;
+        default:
+            break;
     }
 }
 

@@ -19,8 +19,8 @@ enum class SourceKind { None, VideoFile, ImageFolder, Live };
 
 struct SourceRequest {
     SourceKind kind = SourceKind::None;
-    std::string path;           // file, folder or live input ("/dev/video0", "lavfi:testsrc")
-    int liveWidth = 640;        // live inputs are scaled to this size
+    std::string path;     // file, folder or live input ("/dev/video0", "lavfi:testsrc")
+    int liveWidth = 640;  // live inputs are scaled to this size
     int liveHeight = 480;
 };
 
@@ -51,7 +51,7 @@ public:
 
     int width() const { return width_; }
     int height() const { return height_; }
-    double fps() const { return fps_; }          // 0 for live inputs: show frames as they come
+    double fps() const { return fps_; }                 // 0 for live inputs: show frames as they come
     long frameCount() const { return frames_.load(); }  // 0 when unknown
 
     // The next decoded frame when one is ready (never blocks). index is its position in the

@@ -83,11 +83,19 @@ ParamModel ParamModel::fromParams(const std::vector<ffglhost::ParamMeta>& params
         c.defaults[0] = m.defaultValue;
         c.defaultText = m.defaultText;
         switch (m.type) {
-            case FF_TYPE_BOOLEAN: c.kind = ControlKind::Toggle; break;
-            case FF_TYPE_EVENT: c.kind = ControlKind::Event; break;
-            case FF_TYPE_INTEGER: c.kind = ControlKind::Integer; break;
+            case FF_TYPE_BOOLEAN:
+                c.kind = ControlKind::Toggle;
+                break;
+            case FF_TYPE_EVENT:
+                c.kind = ControlKind::Event;
+                break;
+            case FF_TYPE_INTEGER:
+                c.kind = ControlKind::Integer;
+                break;
             case FF_TYPE_TEXT:
-            case FF_TYPE_FILE: c.kind = ControlKind::Text; break;
+            case FF_TYPE_FILE:
+                c.kind = ControlKind::Text;
+                break;
             case FF_TYPE_OPTION:
                 c.kind = ControlKind::Option;
                 for (const ffglhost::ParamElementMeta& e : m.elements) {
@@ -99,7 +107,8 @@ ParamModel ParamModel::fromParams(const std::vector<ffglhost::ParamMeta>& params
             case FF_TYPE_RED:
                 // A colour is a red component directly followed by its green and blue ones; a
                 // component on its own stays a plain 0..1 slider.
-                if (i + 2 < params.size() && params[i + 1].type == FF_TYPE_GREEN && params[i + 2].type == FF_TYPE_BLUE) {
+                if (i + 2 < params.size() && params[i + 1].type == FF_TYPE_GREEN &&
+                    params[i + 2].type == FF_TYPE_BLUE) {
                     c.kind = ControlKind::Colour;
                     for (int k = 1; k < 3; ++k) {
                         const ffglhost::ParamMeta& part = params[i + static_cast<std::size_t>(k)];
@@ -113,7 +122,9 @@ ParamModel ParamModel::fromParams(const std::vector<ffglhost::ParamMeta>& params
                     c.kind = ControlKind::Slider;
                 }
                 break;
-            default: c.kind = ControlKind::Slider; break;
+            default:
+                c.kind = ControlKind::Slider;
+                break;
         }
         groupOf(c.group).controls.push_back(model.controls_.size());
         model.controls_.push_back(std::move(c));
@@ -203,10 +214,17 @@ std::vector<std::pair<std::string, std::string>> ParamModel::toAssignments() con
     for (const Control& c : controls_) {
         const float v = value(c.index[0]);
         switch (c.kind) {
-            case ControlKind::Event: break;
-            case ControlKind::Text: out.emplace_back(c.name, text(c.index[0])); break;
-            case ControlKind::Toggle: out.emplace_back(c.name, v > 0.5f ? "On" : "Off"); break;
-            case ControlKind::Integer: out.emplace_back(c.name, std::to_string(std::lround(v))); break;
+            case ControlKind::Event:
+                break;
+            case ControlKind::Text:
+                out.emplace_back(c.name, text(c.index[0]));
+                break;
+            case ControlKind::Toggle:
+                out.emplace_back(c.name, v > 0.5f ? "On" : "Off");
+                break;
+            case ControlKind::Integer:
+                out.emplace_back(c.name, std::to_string(std::lround(v)));
+                break;
             case ControlKind::Option:
             case ControlKind::Tristate: {
                 const std::string label = optionLabel(c);
@@ -217,7 +235,9 @@ std::vector<std::pair<std::string, std::string>> ParamModel::toAssignments() con
                 out.emplace_back(c.name, exactNumber(v) + "," + exactNumber(value(c.index[1])) + "," +
                                              exactNumber(value(c.index[2])));
                 break;
-            case ControlKind::Slider: out.emplace_back(c.name, exactNumber(v)); break;
+            case ControlKind::Slider:
+                out.emplace_back(c.name, exactNumber(v));
+                break;
         }
     }
     return out;

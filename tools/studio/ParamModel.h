@@ -21,13 +21,13 @@ enum class ControlKind {
     Tristate,  // an option whose labels are exactly "Auto", "On", "Off"
     Colour,    // three consecutive red, green, blue components
     Text,
-    Event,     // a trigger: nothing to keep, nothing to save
+    Event,  // a trigger: nothing to keep, nothing to save
 };
 
 struct Control {
     ControlKind kind = ControlKind::Slider;
-    std::string name;   // the parameter's name (the red component's for a colour)
-    std::string group;  // empty when the plugin gives none
+    std::string name;               // the parameter's name (the red component's for a colour)
+    std::string group;              // empty when the plugin gives none
     unsigned index[3] = {0, 0, 0};  // parameter indices; only a colour uses all three
     float minValue = 0.0f, maxValue = 1.0f;
     float defaults[3] = {0.0f, 0.0f, 0.0f};

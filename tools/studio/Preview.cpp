@@ -59,12 +59,16 @@ bool Preview::resize(int width, int height, std::string& error) {
 void Preview::send(const std::vector<ParamChange>& changes) {
     if (!instance_) return;
     for (const ParamChange& c : changes) {
-        if (c.isText) host_.setText(instance_, c.index, c.text.c_str());
-        else host_.setFloat(instance_, c.index, c.value);
+        if (c.isText)
+            host_.setText(instance_, c.index, c.text.c_str());
+        else
+            host_.setFloat(instance_, c.index, c.value);
     }
 }
 
-std::string Preview::display(unsigned index) const { return instance_ ? host_.display(instance_, index) : std::string(); }
+std::string Preview::display(unsigned index) const {
+    return instance_ ? host_.display(instance_, index) : std::string();
+}
 
 void Preview::uploadInput(const render::RgbaImage& frame) {
     if (frame.width <= 0 || frame.height <= 0) return;

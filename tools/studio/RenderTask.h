@@ -14,8 +14,8 @@ namespace studio {
 struct RenderSettings {
     std::string inputPath;  // a file or a folder of images; "" renders without input
     std::string outputPath;
-    int width = 0, height = 0;  // 0: the input's size
-    double bpm = 0.0;           // 0: no beat
+    int width = 0, height = 0;                                // 0: the input's size
+    double bpm = 0.0;                                         // 0: no beat
     std::vector<std::pair<std::string, std::string>> values;  // as a preset lists them
 };
 

@@ -53,9 +53,7 @@ constexpr int kNoSourceWidth = 1280, kNoSourceHeight = 720;
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Plugin text shown through a widget's format argument: every '%' doubled so it is printed, never
 // interpreted.
@@ -180,8 +178,10 @@ int StudioApp::run() {
         if (kSizes[i].width == options_.outputWidth && kSizes[i].height == options_.outputHeight) sizeChoice_ = i;
 
     loadPlugin(options_.pluginPath);
-    if (!options_.source.empty()) openPath(options_.source);
-    else openSource(SourceRequest{});
+    if (!options_.source.empty())
+        openPath(options_.source);
+    else
+        openSource(SourceRequest{});
     if (!options_.presetPath.empty() && preview_.loaded()) loadPreset(options_.presetPath);
 
     const Clock::time_point start = Clock::now();
@@ -286,7 +286,7 @@ bool StudioApp::createWindow() {
     ImGui_ImplOpenGL3_Init("#version 410 core");
 
     const std::uint8_t light = 150, dark = 90;
-    const std::uint8_t checker[16] = {light, light, light, 255, dark, dark, dark, 255,
+    const std::uint8_t checker[16] = {light, light, light, 255, dark,  dark,  dark,  255,
                                       dark,  dark,  dark,  255, light, light, light, 255};
     glGenTextures(1, &checkerTexture_);
     glBindTexture(GL_TEXTURE_2D, checkerTexture_);
@@ -390,8 +390,8 @@ void StudioApp::openSource(const SourceRequest& raw) {
         sourceChoice_ = SourceKind::None;
         message(simulated_ ? "no source: the effect shows simulated targets" : "no source", false);
     } else {
-        message("opened " + request.path + " (" + std::to_string(pump_->width()) + "x" + std::to_string(pump_->height()) +
-                    ")",
+        message("opened " + request.path + " (" + std::to_string(pump_->width()) + "x" +
+                    std::to_string(pump_->height()) + ")",
                 false);
     }
 }
@@ -475,12 +475,18 @@ void StudioApp::handleKeys(double now) {
             continue;
         }
         if (typing) continue;  // the keys belong to the text field
-        if (k.key == GLFW_KEY_SPACE) playing_ = !playing_;
-        else if (k.key >= GLFW_KEY_1 && k.key <= GLFW_KEY_7) selectLook(k.key - GLFW_KEY_1);
-        else if (k.key == GLFW_KEY_F) toggleFullscreen();
-        else if (k.key == GLFW_KEY_S) savePng();
-        else if (k.key == GLFW_KEY_T) beat_.tap(now);
-        else if (k.key == GLFW_KEY_ESCAPE && fullscreen_) toggleFullscreen();
+        if (k.key == GLFW_KEY_SPACE)
+            playing_ = !playing_;
+        else if (k.key >= GLFW_KEY_1 && k.key <= GLFW_KEY_7)
+            selectLook(k.key - GLFW_KEY_1);
+        else if (k.key == GLFW_KEY_F)
+            toggleFullscreen();
+        else if (k.key == GLFW_KEY_S)
+            savePng();
+        else if (k.key == GLFW_KEY_T)
+            beat_.tap(now);
+        else if (k.key == GLFW_KEY_ESCAPE && fullscreen_)
+            toggleFullscreen();
     }
 }
 
@@ -488,7 +494,8 @@ void StudioApp::selectLook(int number) {
     const Control* look = preview_.model().find("Look");
     if (!look || number >= static_cast<int>(look->labels.size())) return;
     std::vector<ParamChange> changes;
-    if (preview_.model().setOption(*look, look->labels[static_cast<std::size_t>(number)], changes)) preview_.send(changes);
+    if (preview_.model().setOption(*look, look->labels[static_cast<std::size_t>(number)], changes))
+        preview_.send(changes);
 }
 
 void StudioApp::toggleFullscreen() {
@@ -517,8 +524,10 @@ void StudioApp::savePng() {
     render::RgbaImage image;
     preview_.readOutput(image);
     std::string error;
-    if (render::savePng(path, image, error)) message("saved " + path, false);
-    else message(error, true);
+    if (render::savePng(path, image, error))
+        message("saved " + path, false);
+    else
+        message(error, true);
 }
 
 void StudioApp::loadPreset(const std::string& path) {
@@ -541,8 +550,10 @@ void StudioApp::loadPreset(const std::string& path) {
 
 void StudioApp::savePreset(const std::string& path) {
     std::string error;
-    if (render::writePreset(path, preview_.model().toAssignments(), error)) message("saved preset " + path, false);
-    else message(error, true);
+    if (render::writePreset(path, preview_.model().toAssignments(), error))
+        message("saved preset " + path, false);
+    else
+        message(error, true);
 }
 
 void StudioApp::startRender() {
@@ -560,8 +571,10 @@ void StudioApp::startRender() {
     s.height = kSizes[sizeChoice_].height;
     s.bpm = beat_.enabled() ? beat_.bpm() : 0.0;
     s.values = preview_.model().toAssignments();
-    if (!render_.start(s)) message("a render is already running", true);
-    else message("rendering " + s.outputPath + " in the background", false);
+    if (!render_.start(s))
+        message("a render is already running", true);
+    else
+        message("rendering " + s.outputPath + " in the background", false);
 }
 
 // ---- drawing ----
@@ -604,16 +617,19 @@ void StudioApp::drawUi(double now) {
 
 void StudioApp::drawStudioPanel(double now) {
     ImGui::Begin("Studio", nullptr, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse);
-    if (!pluginError_.empty()) ImGui::TextColored(ImVec4(1, 0.4f, 0.4f, 1), "No effect: %s", pluginError_.c_str());
-    else ImGui::Text("Effect: %s", preview_.pluginName().c_str());
+    if (!pluginError_.empty())
+        ImGui::TextColored(ImVec4(1, 0.4f, 0.4f, 1), "No effect: %s", pluginError_.c_str());
+    else
+        ImGui::Text("Effect: %s", preview_.pluginName().c_str());
     if (ImGui::CollapsingHeader("Source", ImGuiTreeNodeFlags_DefaultOpen)) drawSourceSection();
     if (ImGui::CollapsingHeader("Beat", ImGuiTreeNodeFlags_DefaultOpen)) drawBeatSection(now);
     if (ImGui::CollapsingHeader("View", ImGuiTreeNodeFlags_DefaultOpen)) drawViewSection();
     if (ImGui::CollapsingHeader("Preset", ImGuiTreeNodeFlags_DefaultOpen)) drawPresetSection();
     if (ImGui::CollapsingHeader("Render", ImGuiTreeNodeFlags_DefaultOpen)) drawRenderSection();
     ImGui::Separator();
-    ImGui::TextWrapped("Keys: space play/pause, 1-7 looks, F full screen, S save PNG, T tap tempo, Ctrl+Q quit. "
-                       "Drop a file on the window to open it.");
+    ImGui::TextWrapped(
+        "Keys: space play/pause, 1-7 looks, F full screen, S save PNG, T tap tempo, Ctrl+Q quit. "
+        "Drop a file on the window to open it.");
     ImGui::End();
 }
 
@@ -639,10 +655,14 @@ void StudioApp::drawSourceSection() {
         SourceRequest r;
         r.kind = sourceChoice_;
         r.path = sourceField_;
-        if (sourceChoice_ == SourceKind::None) openSource(SourceRequest{});
-        else if (sourceField_.empty()) message("type a path to open", true);
-        else if (sourceChoice_ == SourceKind::Live) openSource(r);
-        else openPath(sourceField_);
+        if (sourceChoice_ == SourceKind::None)
+            openSource(SourceRequest{});
+        else if (sourceField_.empty())
+            message("type a path to open", true);
+        else if (sourceChoice_ == SourceKind::Live)
+            openSource(r);
+        else
+            openPath(sourceField_);
     }
     probe_.lastItem("source-open");
 
@@ -750,7 +770,8 @@ void StudioApp::drawRenderSection() {
 }
 
 void StudioApp::drawParameterPanel() {
-    ImGui::Begin("Parameters", nullptr, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse);
+    ImGui::Begin("Parameters", nullptr,
+                 ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse);
     if (!preview_.loaded()) {
         ImGui::TextWrapped("No effect loaded.");
         ImGui::End();
@@ -815,7 +836,8 @@ void StudioApp::drawControl(const Control& c) {
             const std::string current = model.optionLabel(c);
             for (std::size_t i = 0; i < c.labels.size(); ++i) {
                 if (i) ImGui::SameLine();
-                if (ImGui::RadioButton(c.labels[i].c_str(), current == c.labels[i])) model.setOption(c, c.labels[i], changes);
+                if (ImGui::RadioButton(c.labels[i].c_str(), current == c.labels[i]))
+                    model.setOption(c, c.labels[i], changes);
                 probe_.lastItem("param " + c.name + " " + c.labels[i]);
             }
             break;

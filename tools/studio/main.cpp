@@ -10,12 +10,15 @@ int main(int argc, char** argv) {
 #endif
     std::string error;
     switch (studio::parseStudioArguments(argc, argv, options, error)) {
-        case studio::ParseResult::Help: std::fputs(studio::studioUsage(), stdout); return 0;
+        case studio::ParseResult::Help:
+            std::fputs(studio::studioUsage(), stdout);
+            return 0;
         case studio::ParseResult::Error:
             std::fputs("sentrylume-studio: ", stderr);
             std::fputs(error.c_str(), stderr);
             std::fputs("\n(see --help)\n", stderr);
             return 2;
-        default: return studio::runStudio(options);
+        default:
+            return studio::runStudio(options);
     }
 }
