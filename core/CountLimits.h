@@ -4,9 +4,9 @@
 #pragma once
 #include "core/ParamSchema.h"
 
-constexpr int kMaxTargetsMin = static_cast<int>(paramSpec(ParamId::MaxTargets).min);
-constexpr int kMaxTargetsMax = static_cast<int>(paramSpec(ParamId::MaxTargets).max);
-constexpr int kLinksPerTargetMin = static_cast<int>(paramSpec(ParamId::LinksPerTarget).min);
-constexpr int kLinksPerTargetMax = static_cast<int>(paramSpec(ParamId::LinksPerTarget).max);
-constexpr int kPointCountMin = static_cast<int>(paramSpec(ParamId::PointCount).min);
-constexpr int kPointCountMax = static_cast<int>(paramSpec(ParamId::PointCount).max);
+constexpr int kMaxTargetsMin = static_cast<int>(paramRow(ParamId::MaxTargets).min);
+constexpr int kMaxTargetsMax = static_cast<int>(paramRow(ParamId::MaxTargets).max);
+constexpr int kLinksPerTargetMin = static_cast<int>(paramRow(ParamId::LinksPerTarget).min);
+constexpr int kLinksPerTargetMax = static_cast<int>(paramRow(ParamId::LinksPerTarget).max);
+constexpr int kPointCountMin = static_cast<int>(paramRow(ParamId::PointCount).min);
+constexpr int kPointCountMax = static_cast<int>(paramRow(ParamId::PointCount).max);

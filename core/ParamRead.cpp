@@ -14,8 +14,8 @@ namespace {
 int clampInt(int value, int lo, int hi) { return value < lo ? lo : (value > hi ? hi : value); }
 }  // namespace
 
-int readCount(const ParamSpec& spec, float value) {
-    return clampInt(roundParamInt(value), static_cast<int>(spec.min), static_cast<int>(spec.max));
+int readCount(const ParamRow& entry, float value) {
+    return clampInt(roundParamInt(value), static_cast<int>(entry.min), static_cast<int>(entry.max));
 }
 
 int readLookRow(float value, int rows) { return clampInt(roundParamInt(value), 0, rows - 1); }

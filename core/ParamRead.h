@@ -8,7 +8,7 @@
 int roundParamInt(float value);
 
 // ParamRead::Count: rounded, then clamped to the row's declared range.
-int readCount(const ParamSpec& spec, float value);
+int readCount(const ParamRow& entry, float value);
 // ParamRead::LookRow: rounded and clamped to 0..rows-1.
 int readLookRow(float value, int rows);
 // ParamRead::AutoOnOff: rounded 0 follows `lookFlag`, 1 is on, anything else off.

@@ -75,7 +75,7 @@ struct ParamOptions {
     int count = 0;
 };
 
-struct ParamSpec {
+struct ParamRow {
     ParamId id;
     const char* name;
     ParamKind kind;
@@ -95,11 +95,11 @@ constexpr ParamOptions options(const char* const (&labels)[N]) {
     return {labels, N};
 }
 
-constexpr ParamSpec floatParam(ParamId id, const char* name, float def, float min, float max, const char* group) {
+constexpr ParamRow floatParam(ParamId id, const char* name, float def, float min, float max, const char* group) {
     return {id, name, ParamKind::Float, ParamRead::Value, {def, 0, 0}, min, max, {}, nullptr, group};
 }
-constexpr ParamSpec intParam(ParamId id, const char* name, ParamRead read, int def, int min, int max,
-                             const char* group) {
+constexpr ParamRow intParam(ParamId id, const char* name, ParamRead read, int def, int min, int max,
+                            const char* group) {
     return {id,
             name,
             ParamKind::Integer,
@@ -111,18 +111,18 @@ constexpr ParamSpec intParam(ParamId id, const char* name, ParamRead read, int d
             nullptr,
             group};
 }
-constexpr ParamSpec boolParam(ParamId id, const char* name, bool def, const char* group) {
+constexpr ParamRow boolParam(ParamId id, const char* name, bool def, const char* group) {
     return {id, name, ParamKind::Boolean, ParamRead::Switch, {def ? 1.0f : 0.0f, 0, 0}, 0, 1, {}, nullptr, group};
 }
 // Options default to their first entry; the range is that of the codes.
-constexpr ParamSpec optionParam(ParamId id, const char* name, ParamRead read, ParamOptions labels, const char* group) {
+constexpr ParamRow optionParam(ParamId id, const char* name, ParamRead read, ParamOptions labels, const char* group) {
     return {id,      name, ParamKind::Option, read, {0, 0, 0}, 0, static_cast<float>(labels.count - 1), labels,
             nullptr, group};
 }
-constexpr ParamSpec colorParam(ParamId id, const char* name, float r, float g, float b, const char* group) {
+constexpr ParamRow colorParam(ParamId id, const char* name, float r, float g, float b, const char* group) {
     return {id, name, ParamKind::Color, ParamRead::Rgb, {r, g, b}, 0, 1, {}, nullptr, group};
 }
-constexpr ParamSpec textParam(ParamId id, const char* name, const char* text, const char* group) {
+constexpr ParamRow textParam(ParamId id, const char* name, const char* text, const char* group) {
     return {id, name, ParamKind::Text, ParamRead::Words, {0, 0, 0}, 0, 0, {}, text, group};
 }
 
@@ -140,7 +140,7 @@ inline constexpr const char* kLabelModeLabels[] = {"Class", "ID", "Custom", "Con
 inline constexpr const char* kLinkModeLabels[] = {"Nearest", "Web", "Chain", "Hub", "Random"};
 inline constexpr const char* kLinkShapeLabels[] = {"Look", "Hanging", "Arc", "Straight", "Elbow"};
 
-constexpr ParamSpec toggle(ParamId id, const char* name, const char* group) {
+constexpr ParamRow toggle(ParamId id, const char* name, const char* group) {
     return optionParam(id, name, ParamRead::AutoOnOff, options(kAutoOnOffLabels), group);
 }
 
@@ -148,7 +148,7 @@ using P = ParamId;
 using R = ParamRead;
 
 // clang-format off
-inline constexpr ParamSpec kTable[] = {
+inline constexpr ParamRow kTable[] = {
     optionParam(P::Look, "Look", R::LookRow, options(kLookLabels), "Look"),
     floatParam(P::LookAmount, "Look Amount", 1.0f, 0.0f, 1.0f, "Look"),
     optionParam(P::Background, "Background", R::Rounded, options(kBackgroundLabels), "Look"),
@@ -213,10 +213,10 @@ static_assert(rowsInIdOrder(), "one row per id, in id order");
 
 }  // namespace paramschema
 
-constexpr const ParamSpec& paramSpec(ParamId id) { return paramschema::kTable[static_cast<int>(id)]; }
+constexpr const ParamRow& paramRow(ParamId id) { return paramschema::kTable[static_cast<int>(id)]; }
 
 // How many host parameters a row declares.
-constexpr int paramWidth(const ParamSpec& spec) { return spec.kind == ParamKind::Color ? 3 : 1; }
+constexpr int paramWidth(const ParamRow& entry) { return entry.kind == ParamKind::Color ? 3 : 1; }
 
 // The host index of a row (for a colour, that of its red component).
 constexpr int paramHostIndex(ParamId id) {

@@ -80,25 +80,25 @@ int ParamRegistry::addColorParam(const char* name, float red, float green, float
     return first;
 }
 
-int ParamRegistry::declare(const ParamSpec& spec) {
-    switch (spec.kind) {
+int ParamRegistry::declare(const ParamRow& entry) {
+    switch (entry.kind) {
         case ParamKind::Integer:
-            return addIntParam(spec.name, static_cast<int>(spec.def[0]), static_cast<int>(spec.min),
-                               static_cast<int>(spec.max), spec.group);
+            return addIntParam(entry.name, static_cast<int>(entry.def[0]), static_cast<int>(entry.min),
+                               static_cast<int>(entry.max), entry.group);
         case ParamKind::Boolean:
-            return addBoolParam(spec.name, spec.def[0] != 0.0f, spec.group);
+            return addBoolParam(entry.name, entry.def[0] != 0.0f, entry.group);
         case ParamKind::Option:
             return addOptionParam(
-                spec.name, std::vector<const char*>(spec.options.labels, spec.options.labels + spec.options.count),
-                static_cast<int>(spec.def[0]), spec.group);
+                entry.name, std::vector<const char*>(entry.options.labels, entry.options.labels + entry.options.count),
+                static_cast<int>(entry.def[0]), entry.group);
         case ParamKind::Text:
-            return addTextParam(spec.name, spec.text, spec.group);
+            return addTextParam(entry.name, entry.text, entry.group);
         case ParamKind::Color:
-            return addColorParam(spec.name, spec.def[0], spec.def[1], spec.def[2], spec.group);
+            return addColorParam(entry.name, entry.def[0], entry.def[1], entry.def[2], entry.group);
         case ParamKind::Float:
             break;
     }
-    return addFloatParam(spec.name, spec.def[0], spec.min, spec.max, spec.group);
+    return addFloatParam(entry.name, entry.def[0], entry.min, entry.max, entry.group);
 }
 
 FFResult ParamRegistry::setFloat(unsigned index, float value) {

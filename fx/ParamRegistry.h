@@ -28,7 +28,7 @@ public:
     // Three parameters: name (red), name + "_green", name + "_blue". Returns the red index.
     int addColorParam(const char* name, float red, float green, float blue, const char* group);
     // One schema row by its kind, with its default, range, labels and group.
-    int declare(const ParamSpec& spec);
+    int declare(const ParamRow& entry);
 
     // Host side. Non-finite floats are stored as 0; a missing text counts as empty.
     FFResult setFloat(unsigned index, float value);

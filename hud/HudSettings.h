@@ -45,30 +45,30 @@ struct HudSettings {
 
     float scale = 1.0f;
     float flash = 0.0f;
-    float opacity = paramSpec(ParamId::OverlayOpacity).def[0];
-    float lineWidthPx = paramSpec(ParamId::LineWidth).def[0];  // "Line Width" times scale
+    float opacity = paramRow(ParamId::OverlayOpacity).def[0];
+    float lineWidthPx = paramRow(ParamId::LineWidth).def[0];  // "Line Width" times scale
 
     // Boxes.
     std::int32_t boxStyle = BoxThin;  // codes outside 0..5 draw as Thin
-    float boxPadding = paramSpec(ParamId::BoxPadding).def[0];
-    float glitch = paramSpec(ParamId::Glitch).def[0];
-    bool lockOn = readSwitch(paramSpec(ParamId::LockOnAnimation).def[0]);
+    float boxPadding = paramRow(ParamId::BoxPadding).def[0];
+    float glitch = paramRow(ParamId::Glitch).def[0];
+    bool lockOn = readSwitch(paramRow(ParamId::LockOnAnimation).def[0]);
 
     // Labels.
     std::int32_t labelMode = LabelClass;
-    float labelSize = paramSpec(ParamId::LabelSize).def[0];  // the "Label Size" factor; also sizes the status text
+    float labelSize = paramRow(ParamId::LabelSize).def[0];  // the "Label Size" factor; also sizes the status text
     // The "Label Text" words for "Custom" labels; null reads as no words. The resolver owns them.
     const std::vector<std::u32string>* labelWords = nullptr;
 
     // Links.
     std::int32_t linkMode = LinkNearest;
     std::int32_t linkShape = ShapeHanging;
-    std::int32_t linksPerTarget = static_cast<std::int32_t>(paramSpec(ParamId::LinksPerTarget).def[0]);
-    float maxDistance = paramSpec(ParamId::MaxDistance).def[0];  // fraction of the frame diagonal
-    float linkOpacity = paramSpec(ParamId::LinkOpacity).def[0];
-    bool dataPulses = readSwitch(paramSpec(ParamId::DataPulses).def[0]);
+    std::int32_t linksPerTarget = static_cast<std::int32_t>(paramRow(ParamId::LinksPerTarget).def[0]);
+    float maxDistance = paramRow(ParamId::MaxDistance).def[0];  // fraction of the frame diagonal
+    float linkOpacity = paramRow(ParamId::LinkOpacity).def[0];
+    bool dataPulses = readSwitch(paramRow(ParamId::DataPulses).def[0]);
 
     // Points.
-    float pointSize = paramSpec(ParamId::PointSize).def[0];
-    float pointLinkDistance = paramSpec(ParamId::PointLinkDistance).def[0];  // fraction of the longer frame side
+    float pointSize = paramRow(ParamId::PointSize).def[0];
+    float pointLinkDistance = paramRow(ParamId::PointLinkDistance).def[0];  // fraction of the longer frame side
 };

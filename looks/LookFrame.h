@@ -9,11 +9,11 @@ struct LookFrame {
     // From the parameters. Defaults are those of the declared parameters under the first look.
     int look = 0;        // the look row, 0..6
     int background = 0;  // rounded "Background"
-    float amount = paramSpec(ParamId::LookAmount).def[0];
-    float threshold = paramSpec(ParamId::Threshold).def[0];
-    float hue = paramSpec(ParamId::ColorHue).def[0];
-    float cloudDensity = paramSpec(ParamId::CloudDensity).def[0];
-    float inkLength = paramSpec(ParamId::InkLength).def[0];
+    float amount = paramRow(ParamId::LookAmount).def[0];
+    float threshold = paramRow(ParamId::Threshold).def[0];
+    float hue = paramRow(ParamId::ColorHue).def[0];
+    float cloudDensity = paramRow(ParamId::CloudDensity).def[0];
+    float inkLength = paramRow(ParamId::InkLength).def[0];
     float scale = 1.0f;                  // max(output height / 1080, 0.5)
     float flash = 0.0f;                  // beat flash, 0 when "Flash On Beat" is off or the beat stands still
     float main[3] = {0.1f, 0.1f, 0.1f};  // "Main Color" under "Custom", else the look's point colour

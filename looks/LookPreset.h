@@ -46,6 +46,6 @@ enum LookCode : int {
 
 extern const LookPreset kLookPresets[kLookCount];
 
-static_assert(paramSpec(ParamId::Look).options.count == kLookCount, "one \"Look\" label per row");
+static_assert(paramRow(ParamId::Look).options.count == kLookCount, "one \"Look\" label per row");
 
-inline const char* lookName(int row) { return paramSpec(ParamId::Look).options.labels[row]; }
+inline const char* lookName(int row) { return paramRow(ParamId::Look).options.labels[row]; }

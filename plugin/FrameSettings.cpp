@@ -19,39 +19,39 @@ public:
 
     template <P id>
     float value() const {
-        static_assert(paramSpec(id).read == R::Value, "a plain value");
+        static_assert(paramRow(id).read == R::Value, "a plain value");
         return raw(id);
     }
     template <P id>
     int integer() const {
-        constexpr const ParamSpec& spec = paramSpec(id);
-        if constexpr (spec.read == R::Count)
-            return readCount(spec, raw(id));
-        else if constexpr (spec.read == R::LookRow)
-            return readLookRow(raw(id), spec.options.count);
+        constexpr const ParamRow& entry = paramRow(id);
+        if constexpr (entry.read == R::Count)
+            return readCount(entry, raw(id));
+        else if constexpr (entry.read == R::LookRow)
+            return readLookRow(raw(id), entry.options.count);
         else {
-            static_assert(spec.read == R::Rounded, "a whole number");
+            static_assert(entry.read == R::Rounded, "a whole number");
             return roundParamInt(raw(id));
         }
     }
     template <P id>
     bool toggle(bool lookFlag) const {
-        static_assert(paramSpec(id).read == R::AutoOnOff, "an Auto/On/Off toggle");
+        static_assert(paramRow(id).read == R::AutoOnOff, "an Auto/On/Off toggle");
         return readAutoOnOff(raw(id), lookFlag);
     }
     template <P id>
     int lookFirst(int lookCode) const {
-        static_assert(paramSpec(id).read == R::LookFirst, "a \"Look\"-first option");
+        static_assert(paramRow(id).read == R::LookFirst, "a \"Look\"-first option");
         return readLookFirst(raw(id), lookCode);
     }
     template <P id>
     bool on() const {
-        static_assert(paramSpec(id).read == R::Switch, "a switch");
+        static_assert(paramRow(id).read == R::Switch, "a switch");
         return readSwitch(raw(id));
     }
     template <P id>
     LookRgb rgb() const {
-        static_assert(paramSpec(id).read == R::Rgb, "a colour");
+        static_assert(paramRow(id).read == R::Rgb, "a colour");
         const int red = paramHostIndex(id);
         return {params_.value(red), params_.value(red + 1), params_.value(red + 2)};
     }
@@ -148,7 +148,7 @@ const FrameSettings& FrameSettingsResolver::resolve(const fx::ParamRegistry& par
     h.pointSize = r.value<P::PointSize>();
     h.pointLinkDistance = r.value<P::PointLinkDistance>();
 
-    static_assert(paramSpec(P::LabelText).read == R::Words, "label words");
+    static_assert(paramRow(P::LabelText).read == R::Words, "label words");
     const int labelText = paramHostIndex(P::LabelText);
     if (!labelParsed_ || params.textRevision(labelText) != labelRevision_) {
         parseLabelWords(params.text(labelText), labelWords_);

@@ -4,5 +4,5 @@
 #include "plugin/FrameSettings.h"
 
 void declareParameters(fx::ParamRegistry& params) {
-    for (const ParamSpec& spec : paramschema::kTable) params.declare(spec);
+    for (const ParamRow& entry : paramschema::kTable) params.declare(entry);
 }

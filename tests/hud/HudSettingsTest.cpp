@@ -50,8 +50,8 @@ TEST(HudSettings, EveryElementFollowsItsOwnToggle) {
                 for (const Toggle& t : toggles) {
                     const bool autoOn = kLookPresets[look].*t.flag;
                     const bool want = &t != &changed ? autoOn : value == 0.0f ? autoOn : value == 1.0f || value == 1.4f;
-                    EXPECT_EQ(s.*t.on, want) << lookName(look) << ": " << paramSpec(changed.id).name << " = " << value
-                                             << ", read " << paramSpec(t.id).name;
+                    EXPECT_EQ(s.*t.on, want) << lookName(look) << ": " << paramRow(changed.id).name << " = " << value
+                                             << ", read " << paramRow(t.id).name;
                 }
             }
         }
