@@ -20,44 +20,49 @@ public:
     template <P id>
     float value() const {
         static_assert(paramRow(id).read == R::Value, "a plain value");
-        return raw(id);
+        return raw<id>();
     }
     template <P id>
     int integer() const {
         constexpr const ParamRow& entry = paramRow(id);
         if constexpr (entry.read == R::Count)
-            return readCount(entry, raw(id));
+            return readCount(entry, raw<id>());
         else if constexpr (entry.read == R::LookRow)
-            return readLookRow(raw(id), entry.options.count);
+            return readLookRow(raw<id>(), entry.options.count);
         else {
             static_assert(entry.read == R::Rounded, "a whole number");
-            return roundParamInt(raw(id));
+            return roundParamInt(raw<id>());
         }
     }
     template <P id>
     bool toggle(bool lookFlag) const {
         static_assert(paramRow(id).read == R::AutoOnOff, "an Auto/On/Off toggle");
-        return readAutoOnOff(raw(id), lookFlag);
+        return readAutoOnOff(raw<id>(), lookFlag);
     }
     template <P id>
     int lookFirst(int lookCode) const {
         static_assert(paramRow(id).read == R::LookFirst, "a \"Look\"-first option");
-        return readLookFirst(raw(id), lookCode);
+        return readLookFirst(raw<id>(), lookCode);
     }
     template <P id>
     bool on() const {
         static_assert(paramRow(id).read == R::Switch, "a switch");
-        return readSwitch(raw(id));
+        return readSwitch(raw<id>());
     }
     template <P id>
     LookRgb rgb() const {
         static_assert(paramRow(id).read == R::Rgb, "a colour");
-        const int red = paramHostIndex(id);
+        constexpr int red = paramHostIndex(id);
         return {params_.value(red), params_.value(red + 1), params_.value(red + 2)};
     }
 
 private:
-    float raw(P id) const { return params_.value(paramHostIndex(id)); }
+    // The host index is folded at compile time: the frame reads each value without a table walk.
+    template <P id>
+    float raw() const {
+        constexpr int index = paramHostIndex(id);
+        return params_.value(index);
+    }
     const fx::ParamRegistry& params_;
 };
 
@@ -149,7 +154,7 @@ const FrameSettings& FrameSettingsResolver::resolve(const fx::ParamRegistry& par
     h.pointLinkDistance = r.value<P::PointLinkDistance>();
 
     static_assert(paramRow(P::LabelText).read == R::Words, "label words");
-    const int labelText = paramHostIndex(P::LabelText);
+    constexpr int labelText = paramHostIndex(P::LabelText);
     if (!labelParsed_ || params.textRevision(labelText) != labelRevision_) {
         parseLabelWords(params.text(labelText), labelWords_);
         labelRevision_ = params.textRevision(labelText);
