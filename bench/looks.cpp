@@ -30,7 +30,7 @@ void compositePass(benchmark::State& state) {
     LookFrame f;
     f.inputTexture = input;
     f.bgTexture = mask;
-    f.maskTexture = mask;
+    f.gateTexture = mask;
     f.gridWidth = 160;
     f.gridHeight = 90;
     f.width = w;
@@ -83,7 +83,7 @@ void inkPass(benchmark::State& state) {
     LookFrame f;
     f.inputTexture = input;
     f.bgTexture = mask;
-    f.maskTexture = mask;
+    f.gateTexture = mask;
     f.width = w;
     f.height = h;
     f.dt = 1.0f / 60.0f;

@@ -6,6 +6,7 @@
 #include "embedded/EmbeddedFile.h"
 #include "gl/GlState.h"
 #include "looks/FullscreenSource.h"
+#include "vision/MaskGate.h"
 #include "vision/VisionSettings.h"
 
 // The shader's subject rules are the "Detect" codes up to Edges.
@@ -73,12 +74,14 @@ bool CompositePass::begin(const LookFrame& f) {
     const bool hasInput = f.inputTexture != 0;
     if (hasInput) p.bindTexture("uIn", 0, f.inputTexture);
     p.bindTexture("uBg", 1, f.bgTexture);
-    p.bindTexture("uMask", 2, f.maskTexture);
+    p.bindTexture("uGate", 2, f.gateTexture);
     p.bindTexture("uInk", 3, f.inkRan ? f.inkTexture : 0);
 
     glUniform1i(p.uniformLocation("uHasInk"), f.inkRan ? 1 : 0);
     glUniform2f(p.uniformLocation("uMaskTexel"), 1.0f / static_cast<float>(f.gridWidth > 1 ? f.gridWidth : 1),
                 1.0f / static_cast<float>(f.gridHeight > 1 ? f.gridHeight : 1));
+    const MaskGateMap gate = maskGateMap(f.gridWidth, f.gridHeight);
+    glUniform4f(p.uniformLocation("uGateMap"), gate.scale[0], gate.scale[1], gate.offset[0], gate.offset[1]);
     glUniform2f(p.uniformLocation("uMaxUV"), f.maxU, f.maxV);
     glUniform2f(p.uniformLocation("uRes"), static_cast<float>(f.width), static_cast<float>(f.height));
     glUniform1i(p.uniformLocation("uLook"), f.look);

@@ -29,7 +29,8 @@ struct LookFrame {
 
     // The analysis.
     GLuint bgTexture = 0;
-    GLuint maskTexture = 0;
+    GLuint maskTexture = 0;  // R8, the grid's subject mask (the ink pass)
+    GLuint gateTexture = 0;  // the mask softened for the composite, bordered (vision/MaskGate.h)
     int gridWidth = 0;
     int gridHeight = 0;
     int detectMode = 1;  // detect mode in force, "Auto" resolved

@@ -52,6 +52,7 @@ LookFrame Sentrylume::lookFrame(const LookFrame& resolved) const {
     f.dt = clock().dt;
     f.bgTexture = vision_.bgTexture();
     f.maskTexture = vision_.maskTexture();
+    f.gateTexture = vision_.gateTexture();
     f.gridWidth = vision_.gridWidth();
     f.gridHeight = vision_.gridHeight();
     f.detectMode = vision_.activeMode();

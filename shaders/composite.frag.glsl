@@ -9,10 +9,11 @@ out vec4 fragColor;
 
 uniform sampler2D uIn;
 uniform sampler2D uBg;
-uniform sampler2D uMask;
+uniform sampler2D uGate;
 uniform sampler2D uInk;
 uniform int uHasInk;
 uniform vec2 uMaskTexel;
+uniform vec4 uGateMap;  // picture uv -> bordered gate texture: uv * xy + zw
 uniform vec2 uMaxUV;
 uniform vec2 uRes;
 uniform int uLook;
@@ -67,17 +68,11 @@ float edgeAt(vec2 uv)
     return clamp(length(vec2(a - b, c - d)) * 4.0, 0.0, 1.0);
 }
 
-float maskAt(vec2 uv)
-{
-    return texture(uMask, uv).r;
-}
-
-// The analysis-grid mask is coarse; a small cross blur keeps its cell edges from showing.
+// The analysis-grid mask is coarse; it arrives softened by a small cross blur (done once per
+// cell on the CPU) so its cell edges do not show.
 float gateAt(vec2 uv)
 {
-    return 0.4 * maskAt(uv)
-         + 0.15 * (maskAt(uv + vec2(uMaskTexel.x, 0.0)) + maskAt(uv - vec2(uMaskTexel.x, 0.0))
-                 + maskAt(uv + vec2(0.0, uMaskTexel.y)) + maskAt(uv - vec2(0.0, uMaskTexel.y)));
+    return texture(uGate, uv * uGateMap.xy + uGateMap.zw).r;
 }
 
 float premulLum(vec4 c)

@@ -25,7 +25,7 @@ class VisionSystem {
 public:
     // Builds the "vision_ana" program and the readback objects. False on failure (logged).
     bool init();
-    // Releases every GL object, including bgTexture and maskTexture; the grid becomes 0 x 0.
+    // Releases every GL object, including bgTexture, maskTexture and gateTexture; the grid becomes 0 x 0.
     void release();
 
     // inputTexture 0 = no input. maxU/maxV: part of the input texture holding the picture.
@@ -45,6 +45,7 @@ public:
     int gridHeight() const { return analysis_.gridHeight(); }
     GLuint bgTexture() const { return textures_.background(); }  // 0 until the first analysed frame
     GLuint maskTexture() const { return textures_.mask(); }
+    GLuint gateTexture() const { return textures_.gate(); }
 
     // Inner state, for diagnostics and tests.
     float maskCoverage() const { return chain_.mask().coverage(); }

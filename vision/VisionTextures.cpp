@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "vision/MaskGate.h"
+
 void VisionTextures::ensure(int gw, int gh, std::vector<std::uint8_t>& staging) {
     Texture2D* textures[2] = {&background_, &mask_};
     for (Texture2D* t : textures) {
@@ -13,6 +15,12 @@ void VisionTextures::ensure(int gw, int gh, std::vector<std::uint8_t>& staging) 
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t->width, t->height, GL_RED, GL_UNSIGNED_BYTE, staging.data());
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    if (gate_.ensure(gw + 2, gh + 2, GL_R32F, GL_LINEAR, GL_CLAMP_TO_EDGE)) {
+        gateValues_.assign(static_cast<std::size_t>(gate_.width) * static_cast<std::size_t>(gate_.height), 0.0f);
+        glBindTexture(GL_TEXTURE_2D, gate_.texture);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, gate_.width, gate_.height, GL_RED, GL_FLOAT, gateValues_.data());
         glBindTexture(GL_TEXTURE_2D, 0);
     }
 }
@@ -33,6 +41,12 @@ void VisionTextures::upload(const std::uint8_t* mask, const std::uint8_t* backgr
     if (!mask_.texture || !mask) return;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     uploadFlipped(mask_, mask, staging);
+    // staging now holds the mask's rows in texture order; the blur does not mind the direction.
+    if (gate_.texture && gate_.width == mask_.width + 2 && gate_.height == mask_.height + 2) {
+        softenMaskBordered(staging.data(), mask_.width, mask_.height, gateValues_.data());
+        glBindTexture(GL_TEXTURE_2D, gate_.texture);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, gate_.width, gate_.height, GL_RED, GL_FLOAT, gateValues_.data());
+    }
     if (background && background_.texture) uploadFlipped(background_, background, staging);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -41,4 +55,5 @@ void VisionTextures::upload(const std::uint8_t* mask, const std::uint8_t* backgr
 void VisionTextures::release() {
     background_.release();
     mask_.release();
+    gate_.release();
 }

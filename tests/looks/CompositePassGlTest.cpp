@@ -37,7 +37,7 @@ protected:
         LookFrame f;
         f.inputTexture = input_;
         f.bgTexture = bg_;
-        f.maskTexture = maskOff_;
+        f.gateTexture = maskOff_;
         f.gridWidth = 8;
         f.gridHeight = 6;
         f.detectMode = 0;
@@ -73,7 +73,7 @@ TEST_F(CompositePassTest, AmountZeroReturnsTheInputUnderEveryLook) {
                 f.look = look;
                 f.background = back;
                 f.amount = 0.0f;
-                f.maskTexture = maskOn_;
+                f.gateTexture = maskOn_;
                 expectEveryPixel(rig_.draw(f), in, 1, lookName(look));
             }
         }
@@ -162,7 +162,7 @@ TEST_F(CompositePassTest, TrackingFogIsPaleWithDarkSubjects) {
     f.look = 0;
     const Rgba fog = centre(rig_.draw(f));
     EXPECT_GT(fog.r, 190);
-    f.maskTexture = maskOn_;
+    f.gateTexture = maskOn_;
     const Rgba subject = centre(rig_.draw(f));
     EXPECT_LT(subject.r, 160);
     EXPECT_EQ(subject.a, 255);
@@ -192,7 +192,7 @@ TEST_F(CompositePassTest, ThermalRunsFromColdDarkToWhiteHotSubjects) {
     EXPECT_GT(warmBackground.r, 120);
     EXPECT_LT(warmBackground.g, 60);
 
-    f.maskTexture = maskOn_;
+    f.gateTexture = maskOn_;
     const Rgba hot = centre(rig_.draw(f));
     EXPECT_GT(hot.r, 245);
     EXPECT_GT(hot.g, 230);
@@ -206,7 +206,7 @@ TEST_F(CompositePassTest, PointCloudIsDotsOnBlack) {
     f.main[0] = 0.4f;
     f.main[1] = 1.0f;
     f.main[2] = 0.45f;
-    f.maskTexture = maskOn_;
+    f.gateTexture = maskOn_;
     const std::vector<std::uint8_t> px = rig_.draw(f);
     int dark = 0, lit = 0;
     for (int y = 0; y < kH; ++y) {
@@ -224,7 +224,7 @@ TEST_F(CompositePassTest, PointCloudIsDotsOnBlack) {
     EXPECT_GT(lit, kW * kH / 50);
 
     // Without subject and edges no cell carries a dot.
-    f.maskTexture = maskOff_;
+    f.gateTexture = maskOff_;
     const std::vector<std::uint8_t> empty = rig_.draw(f);
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) EXPECT_LT(pixelTopDown(empty, kW, kH, x, y).g, 3);
@@ -293,7 +293,7 @@ TEST_F(CompositePassTest, DetectModesPickTheirSubjects) {
 
         GLuint bg = testgl::flatR8Texture(8, 6, c.background);
         f.detectMode = c.det;
-        f.maskTexture = c.maskOn ? maskOn_ : maskOff_;
+        f.gateTexture = c.maskOn ? maskOn_ : maskOff_;
         f.bgTexture = bg;
         f.hue = c.hue;
         f.lumThreshold = 0.5f;

@@ -88,7 +88,7 @@ TEST_F(CompositeVariantTest, EveryVariantDrawsWhatTheGeneralProgramDraws) {
                     LookFrame f;
                     f.inputTexture = input_;
                     f.bgTexture = bg_;
-                    f.maskTexture = mask_;
+                    f.gateTexture = mask_;
                     f.gridWidth = kGridW;
                     f.gridHeight = kGridH;
                     f.inkRan = true;

@@ -164,7 +164,7 @@ TEST_F(SubjectAgreementTest, CpuMaskAndShaderSubjectAgreeAtCellCentres) {
         LookFrame f;
         f.inputTexture = input;
         f.bgTexture = bg;
-        f.maskTexture = mask_;
+        f.gateTexture = mask_;
         f.gridWidth = gw();
         f.gridHeight = gh();
         f.look = kLookInkTrails;
