@@ -22,7 +22,7 @@ struct GlTarget {
 // initial values (alignment 4, no row length or skips).
 void resetGLState(const GlTarget& target);
 
-// Texture units the effect binds (its passes sample at most four).
+// Texture units the effect binds (its passes sample at most five).
 constexpr int kGlScopeTextureUnits = 8;
 
 class GlScope {

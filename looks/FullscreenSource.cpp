@@ -25,4 +25,14 @@ std::string fullscreenFragmentSource(const char* body) {
     return source;
 }
 
+std::string subjectFragmentSource(const std::string& defines, const char* body) {
+    std::string source = lookGlsl().text();
+    source += defines;
+    source += embeddedShaders::text("prelude.glsl");
+    source += embeddedShaders::text("colour.glsl");
+    source += embeddedShaders::text("subject.glsl");
+    source += body ? body : "";
+    return source;
+}
+
 const char* fullscreenVertexSource() { return embeddedShaders::text("fullscreen.vert.glsl"); }

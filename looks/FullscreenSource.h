@@ -10,5 +10,9 @@
 GlslDefines lookGlsl();
 // lookGlsl(), the prelude, the colour helpers, then the body.
 std::string fullscreenFragmentSource(const char* body);
+// For the passes that judge the input picture's subject (the composite and the point-cloud cell
+// pass): lookGlsl(), `defines` (a variant's fixed codes, which the shared code reads too), the
+// prelude, the colour helpers, the subject rules, then the body.
+std::string subjectFragmentSource(const std::string& defines, const char* body);
 // The shared attribute-less full-screen vertex stage.
 const char* fullscreenVertexSource();

@@ -28,7 +28,9 @@ void Sentrylume::renderFrame() {
         ink_.dropTargets();
     pass.inkTexture = ink_.latestTexture();
 
-    // 5. Composite into the host's framebuffer; every pixel of the viewport is replaced.
+    // 5. Composite into the host's framebuffer, after its own pre-pass (the point cloud's cells);
+    // every pixel of the viewport is replaced.
+    composite_.prepare(pass);
     glBindFramebuffer(GL_FRAMEBUFFER, in.hostFBO);
     glViewport(static_cast<GLint>(in.frameViewport.x), static_cast<GLint>(in.frameViewport.y), width, height);
     if (composite_.begin(pass)) {

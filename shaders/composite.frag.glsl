@@ -1,28 +1,17 @@
 // Composite fragment body ("sentrylume-bg"): redraws the input picture in the selected look over
 // the chosen background. Assembled after the codes shared with C++ (LOOK_*, BACK_*, DETECT_*
-// and the detection levels), the noise prelude and the colour helpers. The input is premultiplied; the output is
-// premultiplied too.
+// and the detection levels), the noise prelude, the colour helpers and the subject rules. The
+// input is premultiplied; the output is premultiplied too.
 
 in vec2 vUV;
 in vec2 vPix;
 out vec4 fragColor;
 
-uniform sampler2D uIn;
-uniform sampler2D uBg;
-uniform sampler2D uGate;
 uniform sampler2D uInk;
+uniform sampler2D uCells;
 uniform int uHasInk;
-uniform vec2 uMaskTexel;
-uniform vec4 uGateMap;  // picture uv -> bordered gate texture: uv * xy + zw
-uniform vec2 uMaxUV;
-uniform vec2 uRes;
 uniform int uLook;
 uniform int uBack;
-uniform int uDet;
-uniform float uThr;
-uniform float uLumThr;
-uniform float uHue;
-uniform float uHueR;
 uniform float uAmount;
 uniform float uTime;
 uniform float uCloud;
@@ -30,84 +19,11 @@ uniform float uScale;
 uniform float uFlash;
 uniform vec3 uMain;
 
-// The composite pass also builds variants of this body that fix the look and the detect mode as
-// constants (it defines LOOK and DETECT ahead of the body): a software rasteriser runs both sides
-// of every branch, uniform or not, so only code the compiler can see is dead is truly skipped.
-// Without those definitions the program follows the uniforms.
+// The composite pass also builds variants of this body that fix the look (and the detect mode, see
+// the subject rules) as constants. Without the definition the program follows uLook.
 #ifndef LOOK
 #define LOOK uLook
 #endif
-#ifndef DETECT
-#define DETECT uDet
-#endif
-
-const vec3 kLuma = vec3(0.2126, 0.7152, 0.0722);
-
-vec4 src(vec2 uv)
-{
-    return texture(uIn, uv * uMaxUV);
-}
-
-vec3 straight(vec4 c)
-{
-    return c.a > 1e-4 ? c.rgb / c.a : vec3(0.0);
-}
-
-float lumOf(vec4 c)
-{
-    return dot(straight(c), kLuma);
-}
-
-float edgeAt(vec2 uv)
-{
-    vec2 px = 1.5 / uRes;
-    float a = lumOf(src(uv + vec2(px.x, 0.0)));
-    float b = lumOf(src(uv - vec2(px.x, 0.0)));
-    float c = lumOf(src(uv + vec2(0.0, px.y)));
-    float d = lumOf(src(uv - vec2(0.0, px.y)));
-    return clamp(length(vec2(a - b, c - d)) * 4.0, 0.0, 1.0);
-}
-
-// The analysis-grid mask is coarse; it arrives softened by a small cross blur (done once per
-// cell on the CPU) so its cell edges do not show.
-float gateAt(vec2 uv)
-{
-    return texture(uGate, uv * uGateMap.xy + uGateMap.zw).r;
-}
-
-float premulLum(vec4 c)
-{
-    return lumOf(c) * c.a;
-}
-
-// Soft per-pixel subject mask for the detect mode in force.
-float subject(vec2 uv, vec4 c)
-{
-    float L = premulLum(c);
-    float gate = smoothstep(0.03, 0.35, gateAt(uv));
-    float m;
-    if (DETECT == DETECT_MOTION) {
-        vec2 r = uMaskTexel * 0.4;
-        float Lb = 0.4 * L + 0.15 * (premulLum(src(uv + vec2(r.x, 0.0))) + premulLum(src(uv - vec2(r.x, 0.0)))
-                                   + premulLum(src(uv + vec2(0.0, r.y))) + premulLum(src(uv - vec2(0.0, r.y))));
-        float b = texture(uBg, uv).r;
-        float t = MOTION_LEVEL(uThr);
-        m = smoothstep(0.6 * t, 1.2 * t, MOTION_GAIN * abs(Lb - b)) * gate;
-    } else if (DETECT == DETECT_BRIGHT) {
-        m = smoothstep(uLumThr - 0.06, uLumThr + 0.06, L) * max(gate, 0.3);
-    } else if (DETECT == DETECT_DARK) {
-        m = c.a > OPAQUE_ALPHA ? 1.0 - smoothstep(DARK_LEVEL(uThr) - 0.06, DARK_LEVEL(uThr) + 0.06, lumOf(c)) : 0.0;
-    } else if (DETECT == DETECT_ALPHA) {
-        m = smoothstep(ALPHA_LEVEL(uThr) - 0.04, ALPHA_LEVEL(uThr) + 0.04, c.a);
-    } else if (DETECT == DETECT_COLOR) {
-        m = hueMatch(rgb2hsv(clamp(straight(c), 0.0, 1.0)), uHue, uHueR);
-    } else if (DETECT == DETECT_EDGES) {
-        m = smoothstep(0.1, 0.4, edgeAt(uv)) * max(gate, 0.25);
-    } else {
-        m = gate;
-    }
-    return clamp(m, 0.0, 1.0);
-}
 
 vec3 thermal(float h)
 {
@@ -120,16 +36,21 @@ vec3 thermal(float h)
 }
 
 // Dot intensity of the point-cloud look at a top-left pixel position: one candidate dot per cell,
-// shown with a probability that follows the subject and the edges.
+// shown with a probability that follows the subject and the edges. The cell's subject and edge
+// strength come from the cell pass (uCells, one texel per cell); a program built with
+// CLOUD_PER_PIXEL defined evaluates them here instead, for tests to compare the two.
 float cloud(vec2 pix)
 {
-    float cs = max(3.0, 5.0 * uScale);
-    vec2 cell = floor(pix / cs);
+    vec2 cell = floor(pix / uCloudCell);
     vec2 h = hash22(cell);
-    vec2 ctr = (cell + 0.2 + 0.6 * h) * cs;
-    vec2 uvC = vec2(ctr.x / uRes.x, 1.0 - ctr.y / uRes.y);
-    float m = subject(uvC, src(uvC));
-    float e = edgeAt(uvC);
+    vec2 ctr = cloudDotCentre(cell, h);
+#ifdef CLOUD_PER_PIXEL
+    vec2 me = cloudCellValues(cell);
+#else
+    vec2 me = texelFetch(uCells, ivec2(cell), 0).rg;
+#endif
+    float m = me.x;
+    float e = me.y;
     float p = max(0.85 * m, 0.55 * e) * uCloud;
     float tw = hash12(cell + floor(6.0 * uTime + 7.0 * h.x) * 0.37);
     if (hash12(cell * 1.37 + 3.1) > p)

@@ -15,13 +15,15 @@ inline void deleteTexture(GLuint& tex) {
     tex = 0;
 }
 
-// Draws the composite once, as the frame pipeline does, into an RGBA8 target of the frame's size.
+// Draws the composite once, as the frame pipeline does (its pre-pass first), into an RGBA8 target
+// of the frame's size.
 class CompositeRig {
 public:
-    bool setUp(int w, int h) {
+    // `body` replaces the composite's fragment body (null: the built-in one).
+    bool setUp(int w, int h, const char* body = nullptr) {
         fb_.create(w, h);
         ensureVertexArray(vao_);
-        return pass_.build();
+        return pass_.build(body);
     }
     void tearDown() {
         pass_.release();
@@ -31,6 +33,7 @@ public:
     std::vector<std::uint8_t> draw(LookFrame frame) {
         frame.width = fb_.width;
         frame.height = fb_.height;
+        pass_.prepare(frame);
         glBindFramebuffer(GL_FRAMEBUFFER, fb_.fbo);
         glViewport(0, 0, fb_.width, fb_.height);
         glClearColor(0.5f, 0.5f, 0.5f, 0.5f);  // every pixel must be replaced

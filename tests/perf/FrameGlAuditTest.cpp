@@ -1,5 +1,6 @@
 // What the effect asks of GL in a steady frame, counted call by call (GlCallLedger.h): the pass
-// budget (one analysis, ink and composite draw, two Draw2D and two text draws at most) and none of
+// budget (one analysis, ink, point-cloud cell and composite draw, two Draw2D and two text draws at
+// most; the ink and cell passes only under their looks) and none of
 // the calls that make the CPU wait for the GPU.
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "gl/GL.h"
+#include "looks/LookPreset.h"
 #include "tests/perf/EffectRig.h"
 #include "tests/perf/GlCallLedger.h"
 #include "tests/support/EffectOptions.h"
@@ -46,10 +48,11 @@ AuditResult auditFrames(perf::EffectRig& rig) {
     return r;
 }
 
-void expectWithinBudget(const AuditResult& r, bool inkLook, const std::string& what) {
+void expectWithinBudget(const AuditResult& r, int look, const std::string& what) {
     SCOPED_TRACE(what + ": most in one frame: " + r.most.describe());
     EXPECT_LE(r.most[perf::AnalysisDraws], 1);
-    EXPECT_LE(r.most[perf::InkDraws], inkLook ? 1 : 0);
+    EXPECT_LE(r.most[perf::InkDraws], look == kLookInkTrails ? 1 : 0);
+    EXPECT_LE(r.most[perf::CloudCellDraws], look == kLookPointCloud ? 1 : 0);
     EXPECT_EQ(r.most[perf::CompositeDraws], 1);
     EXPECT_LE(r.most[perf::Draw2DDraws], 2);
     EXPECT_LE(r.most[perf::TextDraws], 2);
@@ -90,10 +93,13 @@ TEST_F(FrameGlAuditTest, EveryLookWithTheFullHudStaysWithinThePassBudget) {
     for (int look = 0; look < testfx::kLookCount; ++look) {
         ASSERT_TRUE(testfx::selectLook(rig_.host(), rig_.instance(), look));
         const AuditResult r = auditFrames(rig_);
-        expectWithinBudget(r, look == 4, testfx::kLookNames[look]);
+        expectWithinBudget(r, look, testfx::kLookNames[look]);
         std::printf("[ audit    ] %-13s per frame at most: %s\n", testfx::kLookNames[look], r.most.describe().c_str());
-        if (look == 4) {
+        if (look == kLookInkTrails) {
             EXPECT_EQ(r.total[perf::InkDraws], kAuditedFrames);
+        }
+        if (look == kLookPointCloud) {
+            EXPECT_EQ(r.total[perf::CloudCellDraws], kAuditedFrames);
         }
     }
 }
@@ -119,7 +125,7 @@ TEST_F(FrameGlAuditTest, TheDensestHudStillDrawsInTwoBatchesAndTwoTextDraws) {
     ASSERT_TRUE(host.setOption(rig_.instance(), "Label Mode", "Coordinates"));
     ASSERT_TRUE(testfx::selectLook(host, rig_.instance(), 5));
     const AuditResult r = auditFrames(rig_);
-    expectWithinBudget(r, false, "Simulated, Cyber HUD, 400 points");
+    expectWithinBudget(r, kLookCyberHud, "Simulated, Cyber HUD, 400 points");
     EXPECT_EQ(r.total[perf::AnalysisDraws], 0);  // simulation replaces the analysis
 }
 

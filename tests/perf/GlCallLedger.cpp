@@ -54,6 +54,7 @@ GlCounter passOfSource(const std::string& source) {
     static const Stage kStages[] = {{"vision_ana.frag.glsl", AnalysisDraws},
                                     {"ink.frag.glsl", InkDraws},
                                     {"composite.frag.glsl", CompositeDraws},
+                                    {"cloud_cells.frag.glsl", CloudCellDraws},
                                     {"draw2d.frag.glsl", Draw2DDraws},
                                     {"text.frag.glsl", TextDraws}};
     for (const Stage& s : kStages) {
@@ -180,8 +181,9 @@ void swapIn(Fn& slot, Fn& saved, Fn wrapper) {
 
 const char* glCounterName(GlCounter counter) {
     static const char* const kNames[GlCounterCount] = {
-        "analysis draws",   "ink draws",        "composite draws", "draw2d draws",    "text draws",
-        "other draws",      "buffer uploads",   "buffer maps",     "texture uploads", "mipmap builds",
+        "analysis draws",   "ink draws",        "composite draws", "cloud cell draws", "draw2d draws",
+        "text draws",       "other draws",      "buffer uploads",  "buffer maps",      "texture uploads",
+        "mipmap builds",
         "program changes",  "state changes",    "uniform sets",    "uniform lookups", "state queries",
         "object creations", "fences",           "fence polls",     "finishes",        "flushes",
         "client readbacks", "packed readbacks", "blocking waits",  "shader builds",   "status waits"};
@@ -189,7 +191,8 @@ const char* glCounterName(GlCounter counter) {
 }
 
 int GlFrameCounts::draws() const {
-    return n[AnalysisDraws] + n[InkDraws] + n[CompositeDraws] + n[Draw2DDraws] + n[TextDraws] + n[OtherDraws];
+    return n[AnalysisDraws] + n[InkDraws] + n[CompositeDraws] + n[CloudCellDraws] + n[Draw2DDraws] + n[TextDraws] +
+           n[OtherDraws];
 }
 
 std::string GlFrameCounts::describe() const {

@@ -19,6 +19,7 @@ enum GlCounter {
     AnalysisDraws,    // program built from vision_ana.frag.glsl
     InkDraws,         // ink.frag.glsl
     CompositeDraws,   // composite.frag.glsl
+    CloudCellDraws,   // cloud_cells.frag.glsl (the composite's point-cloud pre-pass)
     Draw2DDraws,      // draw2d.frag.glsl
     TextDraws,        // text.frag.glsl
     OtherDraws,       // any other program (or none)

@@ -1,0 +1,159 @@
+// The point cloud reads each dot cell's subject and edge strength from the composite's cell pass.
+// Its picture must be the one a composite draws that evaluates them at every pixel (the same body
+// built with CLOUD_PER_PIXEL), for every detect rule, for cell sizes that do and do not divide the
+// output, and for an input that fills only part of its texture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "embedded/EmbeddedFile.h"
+#include "looks/CompositePass.h"
+#include "looks/LookPreset.h"
+#include "tests/looks/LooksGL.h"
+#include "tests/support/GlTestFixture.h"
+
+namespace {
+
+constexpr int kW = 101;  // divisible by none of the cell sizes below
+constexpr int kH = 67;
+constexpr int kGridW = 13;
+constexpr int kGridH = 9;
+
+// Brightness, colour and alpha vary smoothly and in steps, so every rule finds subjects and
+// edges, and cells differ from their neighbours.
+std::vector<std::uint8_t> testPicture(int w, int h) {
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = &px[(static_cast<std::size_t>(y) * w + x) * 4];
+            const int a = ((x / 9 + y / 7) % 3 == 0) ? 255 : 90 + (x * 165) / w;
+            p[0] = static_cast<std::uint8_t>(((x * 255) / w) * a / 255);
+            p[1] = static_cast<std::uint8_t>(((x / 6 + y / 5) % 2 ? 230 : 30) * a / 255);
+            p[2] = static_cast<std::uint8_t>((((x + 2 * y) * 41) & 0xff) * a / 255);
+            p[3] = static_cast<std::uint8_t>(a);
+        }
+    return px;
+}
+
+std::vector<std::uint8_t> ramp(int w, int h, int step) {
+    std::vector<std::uint8_t> v(static_cast<std::size_t>(w) * h);
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::uint8_t>((i * static_cast<std::size_t>(step)) & 0xff);
+    return v;
+}
+
+int maxDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    int most = a.size() == b.size() ? 0 : 255;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) most = std::max(most, std::abs(a[i] - b[i]));
+    return most;
+}
+
+// Green channel bytes above a faint fill: the dots a picture shows.
+int dotPixels(const std::vector<std::uint8_t>& px) {
+    int n = 0;
+    for (std::size_t i = 1; i < px.size(); i += 4) n += px[i] > 40;
+    return n;
+}
+
+class CloudCellsTest : public GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        perPixelBody_ = std::string("#define CLOUD_PER_PIXEL\n") + embeddedShaders::text("composite.frag.glsl");
+        ASSERT_TRUE(cells_.setUp(kW, kH));
+        ASSERT_TRUE(perPixel_.setUp(kW, kH, perPixelBody_.c_str()));
+        perPixel_.pass().setVariantsEnabled(false);
+        const std::vector<std::uint8_t> picture = testPicture(kW, kH);
+        input_ = testgl::makeTexture(kW, kH, picture);
+        // The same picture in the lower-left corner of a larger texture, as some hosts hand it over.
+        paddedInput_ = testgl::makeTexture(kW, kH, picture, 128, 128);
+        mask_ = testgl::r8Texture(kGridW, kGridH, ramp(kGridW, kGridH, 29));
+        bg_ = testgl::r8Texture(kGridW, kGridH, ramp(kGridW, kGridH, 53));
+    }
+    void TearDown() override {
+        for (GLuint* t : {&input_, &paddedInput_, &mask_, &bg_}) looktest::deleteTexture(*t);
+        cells_.tearDown();
+        perPixel_.tearDown();
+        GlTest::TearDown();
+    }
+    // Waits (in the test, never in the effect) until the frame's variants have been compiled.
+    bool waitForVariants(const LookFrame& f) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!cells_.pass().variantReady(f)) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    std::string perPixelBody_;
+    looktest::CompositeRig cells_;
+    looktest::CompositeRig perPixel_;
+    GLuint input_ = 0, paddedInput_ = 0, mask_ = 0, bg_ = 0;
+};
+
+TEST_F(CloudCellsTest, PointCloudFromCellsEqualsEvaluationAtEveryPixel) {
+    const bool variants = cells_.pass().variantsStarted();
+    for (bool padded : {false, true})
+        for (float scale : {0.5f, 0.7f, 1.0f, 1.37f})
+            for (int detect = 0; detect <= 7; ++detect) {
+                LookFrame f;
+                f.look = kLookPointCloud;
+                f.background = kBackLook;
+                f.amount = 1.0f;
+                f.cloudDensity = 1.0f;
+                f.scale = scale;
+                f.inputTexture = padded ? paddedInput_ : input_;
+                f.maxU = padded ? static_cast<float>(kW) / 128.0f : 1.0f;
+                f.maxV = padded ? static_cast<float>(kH) / 128.0f : 1.0f;
+                f.bgTexture = bg_;
+                f.gateTexture = mask_;
+                f.gridWidth = kGridW;
+                f.gridHeight = kGridH;
+                f.detectMode = detect;
+                f.threshold = 0.4f;
+                f.lumThreshold = 0.45f;
+                f.hue = 0.3f;
+                f.elapsedTime = 2.5;
+                f.main[0] = 0.4f;
+                f.main[1] = 1.0f;
+                f.main[2] = 0.45f;
+                const std::string what = std::string(padded ? "padded input" : "input") + ", scale " +
+                                         std::to_string(scale) + ", detect " + std::to_string(detect);
+                const std::vector<std::uint8_t> expected = perPixel_.draw(f);
+                ASSERT_GT(dotPixels(expected), kW * kH / 50) << what << ": too few dots to compare";
+
+                cells_.pass().setVariantsEnabled(false);
+                EXPECT_LE(maxDifference(cells_.draw(f), expected), 1) << what << ", general programs";
+                if (!variants) continue;
+                ASSERT_TRUE(waitForVariants(f)) << what << ": variants not ready within a minute";
+                cells_.pass().setVariantsEnabled(true);
+                EXPECT_LE(maxDifference(cells_.draw(f), expected), 1) << what << ", variants";
+            }
+}
+
+// The cell target exists only while the point cloud is shown.
+TEST_F(CloudCellsTest, CellTargetFollowsTheLook) {
+    LookFrame f;
+    f.look = kLookPointCloud;
+    f.inputTexture = input_;
+    f.bgTexture = bg_;
+    f.gateTexture = mask_;
+    f.gridWidth = kGridW;
+    f.gridHeight = kGridH;
+    cells_.draw(f);
+    EXPECT_NE(cells_.pass().cellTexture(), 0u);
+    f.amount = 0.0f;  // the picture is the input alone
+    cells_.draw(f);
+    EXPECT_EQ(cells_.pass().cellTexture(), 0u);
+    f.amount = 1.0f;
+    f.look = kLookThermal;
+    cells_.draw(f);
+    EXPECT_EQ(cells_.pass().cellTexture(), 0u);
+}
+
+}  // namespace
