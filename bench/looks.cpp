@@ -1,6 +1,10 @@
-// GPU cost of the look passes: one composite draw per look and one ink feedback step, finished
-// with glFinish so the time includes the GPU work (Mesa llvmpipe on the test machine).
+// GPU cost of the look passes: one composite draw per look (with its pre-pass, the point cloud's
+// cells) and one ink feedback step, finished with glFinish so the time includes the GPU work
+// (Mesa llvmpipe on the test machine).
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <thread>
 
 #include "gl/GlState.h"
 #include "looks/CompositePass.h"
@@ -38,15 +42,19 @@ void compositePass(benchmark::State& state) {
     f.look = static_cast<int>(state.range(0));
     f.detectMode = 1;
     f.main[0] = f.main[1] = f.main[2] = 1.0f;
-    glBindFramebuffer(GL_FRAMEBUFFER, fb.fbo);
-    glViewport(0, 0, w, h);
+    auto prepareAndBegin = [&] {
+        pass.prepare(f);
+        glBindFramebuffer(GL_FRAMEBUFFER, fb.fbo);
+        glViewport(0, 0, w, h);
+        pass.begin(f);
+    };
     // One untimed draw: the driver compiles the program's machine code on first use.
-    pass.begin(f);
+    prepareAndBegin();
     glBindVertexArray(vao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glFinish();
     for (auto _ : state) {
-        pass.begin(f);
+        prepareAndBegin();
         glBindVertexArray(vao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glBindVertexArray(0);
@@ -67,6 +75,51 @@ BENCHMARK(compositePass)
     ->Args({3, 1920, 1080})
     ->Args({5, 1920, 1080})
     ->Unit(benchmark::kMillisecond);
+
+// The point cloud's cell pass alone at 1920x1080. Args: detect mode, 1 for the detect mode's variant
+// (waited for here) or 0 for the general program, which runs every detect rule per cell.
+void cloudCells(benchmark::State& state) {
+    if (!testgl::sharedContext()) {
+        state.SkipWithError("no headless GL context");
+        return;
+    }
+    CompositePass pass;
+    pass.build();
+    GLuint input = testgl::flatTexture(1920, 1080, 128, 128, 128, 128);
+    GLuint mask = testgl::flatR8Texture(160, 90, 200);
+    LookFrame f;
+    f.inputTexture = input;
+    f.bgTexture = mask;
+    f.gateTexture = mask;
+    f.gridWidth = 160;
+    f.gridHeight = 90;
+    f.width = 1920;
+    f.height = 1080;
+    f.look = kLookPointCloud;
+    f.detectMode = static_cast<int>(state.range(0));
+    const bool variant = state.range(1) != 0;
+    pass.setVariantsEnabled(variant);
+    if (variant) {
+        if (!pass.variantsStarted()) {
+            state.SkipWithError("the driver does not compile in the background");
+            pass.release();
+            return;
+        }
+        while (!pass.variantReady(f)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    pass.prepare(f);  // untimed: the driver compiles the program's machine code on first use
+    glFinish();
+    for (auto _ : state) {
+        pass.prepare(f);
+        glFinish();
+    }
+    state.SetLabel(variant ? "variant" : "general");
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteTextures(1, &input);
+    glDeleteTextures(1, &mask);
+    pass.release();
+}
+BENCHMARK(cloudCells)->ArgsProduct({{1, 6}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // Args: output width, output height (the ink image is half of it).
 void inkPass(benchmark::State& state) {
