@@ -58,8 +58,7 @@ void CompositePass::release() {
 }
 
 bool CompositePass::lookShown(const LookFrame& f) {
-    return f.inputTexture != 0 && (f.background == kBackLook || f.background == kBackLookKeepAlpha) &&
-           f.amount != 0.0f;
+    return f.inputTexture != 0 && (f.background == kBackLook || f.background == kBackLookKeepAlpha) && f.amount != 0.0f;
 }
 
 int CompositePass::detectVariant(const LookFrame& f) {
@@ -93,8 +92,7 @@ bool CompositePass::variantsCompiling() {
 
 ShaderProgram& CompositePass::cellProgramFor(const LookFrame& f) {
     ShaderProgram& variant = cellVariants_[detectVariant(f)];
-    const bool ready =
-        variantsStarted_ && variantsEnabled_ && variant.pollBuild() == ShaderProgram::BuildState::Ready;
+    const bool ready = variantsStarted_ && variantsEnabled_ && variant.pollBuild() == ShaderProgram::BuildState::Ready;
     return ready ? variant : cellProgram_;
 }
 

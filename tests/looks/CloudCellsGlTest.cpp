@@ -42,7 +42,8 @@ std::vector<std::uint8_t> testPicture(int w, int h) {
 
 std::vector<std::uint8_t> ramp(int w, int h, int step) {
     std::vector<std::uint8_t> v(static_cast<std::size_t>(w) * h);
-    for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::uint8_t>((i * static_cast<std::size_t>(step)) & 0xff);
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] = static_cast<std::uint8_t>((i * static_cast<std::size_t>(step)) & 0xff);
     return v;
 }
 
