@@ -39,6 +39,9 @@ public:
     enum Type : int { Line = 0, Disc = 2, Rect = 3, Glow = 4, Arc = 5 };
 
     static constexpr int kFloatsPerInstance = 16;
+    // Edges are never softer than this (px) when shaded, so a hard edge still anti-aliases; the
+    // quad around a primitive is sized with the same floor.
+    static constexpr float kSoftFloor = 0.6f;
     // The list is kept on the CPU and uploaded every frame, so its size is a per-frame memory and
     // upload budget. The densest HUD the parameters allow (48 targets linked as a web with hanging
     // links, 400 linked points, full trails) records about 79 000 instances at any frame size up

@@ -15,6 +15,7 @@ std::string withTypeCodes(const char* stage) {
     GlslDefines codes;
     codes.code("PRIM_LINE", Draw2D::Line).code("PRIM_DISC", Draw2D::Disc).code("PRIM_RECT", Draw2D::Rect);
     codes.code("PRIM_GLOW", Draw2D::Glow).code("PRIM_ARC", Draw2D::Arc);
+    codes.number("SOFT_FLOOR", Draw2D::kSoftFloor);
     return codes.text() + stage;
 }
 }  // namespace

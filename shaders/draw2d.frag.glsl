@@ -19,7 +19,7 @@ float strokeCoverage(float d, float w, float soft) {
 void main() {
     int type = int(fA.x + 0.5);
     float w = fA.y;
-    float soft = max(fA.z, 0.6);
+    float soft = max(fA.z, SOFT_FLOOR);
     vec2 P = vPix;
     vec2 a = fP.xy;
     vec2 b = fP.zw;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "draw/Draw2D.h"
@@ -164,6 +165,69 @@ TEST_F(Draw2DRender, ArcSweepRules) {
             if (i > 68) continue;  // within a few pixels before the start the end fades
             EXPECT_GT(litAt(ring, turns), 200) << "sweep " << sweep << " at " << turns << " turns";
         }
+    }
+}
+
+// Each primitive is drawn on a quad only as large as its lit pixels (unlit fragments cost as much
+// as lit ones on a software rasteriser): no pixel the shading lights may fall outside it. Arcs
+// whose sweeps start and end all around the circle, cross each of the four headings where the
+// box peaks, and a ring smaller than its own stroke; lines at several angles and softnesses.
+TEST_F(Draw2DRender, NoLitPixelFallsOutsideItsPrimitivesQuad) {
+    const float tau = 2.0f * kPi;
+    auto smooth = [](float a, float b, float x) {
+        const float t = std::fmin(std::fmax((x - a) / (b - a), 0.0f), 1.0f);
+        return t * t * (3.0f - 2.0f * t);
+    };
+    auto expectLitWherever = [&](const std::vector<std::uint8_t>& px, const std::function<float(float, float)>& cover,
+                                 const char* what) {
+        int missing = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                if (cover(x + 0.5f, y + 0.5f) > 0.05f && alphaAt(px, x, y) == 0) ++missing;
+        EXPECT_EQ(missing, 0) << what;
+    };
+    for (float start : {-1.0f, 0.0f, 0.7f, 1.5707f, 3.4f, 5.5f, 8.0f})
+        for (float sweep : {0.3f, 1.5708f, 3.3f, 6.2832f})
+            for (float radius : {1.5f, 30.0f}) {
+                const auto px = render([&](Draw2D& d) { d.arc(64, 48, radius, 4, start, sweep, kWhite); });
+                const float turns = std::fmin(std::fmax(sweep / tau, 0.0f), 1.0f);
+                const float edge = 1.5f / std::fmax(tau * radius, 1.0f);
+                expectLitWherever(
+                    px,
+                    [&](float x, float y) {
+                        const float qx = x - 64, qy = y - 48;
+                        float ang = std::atan2(qx, -qy) / tau - start / tau + 2.0f;
+                        ang -= std::floor(ang);
+                        // The sweep starts hard: rounding may put a pixel right on it either side.
+                        if (ang < 0.002f || ang > 0.998f) return 0.0f;
+                        return strokeCoverage(std::fabs(std::hypot(qx, qy) - radius), 4, 0.8f) *
+                               (1.0f - smooth(turns - edge, turns, ang));
+                    },
+                    ("arc from " + std::to_string(start) + " over " + std::to_string(sweep) + " radius " +
+                     std::to_string(radius))
+                        .c_str());
+            }
+    struct Stroke {
+        float x0, y0, x1, y1, width;
+        bool soft;
+    };
+    for (const Stroke l : {Stroke{10, 10, 118, 86, 1, false}, Stroke{20, 80, 100, 15, 4, false},
+                           Stroke{64, 5, 64, 90, 2.5f, true}, Stroke{5, 48.3f, 120, 48.3f, 9, true}}) {
+        const auto px = render([&](Draw2D& d) {
+            if (l.soft)
+                d.softLine(l.x0, l.y0, l.x1, l.y1, l.width, kWhite);
+            else
+                d.line(l.x0, l.y0, l.x1, l.y1, l.width, kWhite);
+        });
+        const float soft = l.soft ? std::fmax(0.5f * l.width, 0.8f) : 0.8f;
+        expectLitWherever(
+            px,
+            [&](float x, float y) {
+                const float dx = l.x1 - l.x0, dy = l.y1 - l.y0;
+                const float h = std::fmin(std::fmax(((x - l.x0) * dx + (y - l.y0) * dy) / (dx * dx + dy * dy), 0.0f), 1.0f);
+                return strokeCoverage(std::hypot(x - l.x0 - dx * h, y - l.y0 - dy * h), l.width, soft);
+            },
+            l.soft ? "soft line" : "line");
     }
 }
 
