@@ -11,20 +11,26 @@ bool InkPass::build(const char* fragmentBody) {
     const char* body = fragmentBody ? fragmentBody : embeddedShaders::text("ink.frag.glsl");
     const std::string fragment = fullscreenFragmentSource(body);
     ensureVertexArray(vertexArray_);
-    return program_.build(fullscreenVertexSource(), fragment.c_str(), "sentrylume-ink");
+    const bool ink = program_.build(fullscreenVertexSource(), fragment.c_str(), "sentrylume-ink");
+    const std::string noise = fullscreenFragmentSource(embeddedShaders::text("ink_noise.frag.glsl"));
+    const bool fields = noiseProgram_.build(fullscreenVertexSource(), noise.c_str(), "sentrylume-ink-noise");
+    return ink && fields;
 }
 
 void InkPass::release() {
     program_.release();
+    noiseProgram_.release();
     deleteVertexArray(vertexArray_);
     targets_[0].release();
     targets_[1].release();
+    noise_.release();
 }
 
 void InkPass::dropTargets() {
-    if (targets_[0].color.texture || targets_[1].color.texture) {
+    if (targets_[0].color.texture || targets_[1].color.texture || noise_.color.texture) {
         targets_[0].release();
         targets_[1].release();
+        noise_.release();
     }
 }
 
@@ -41,31 +47,46 @@ void InkPass::run(const LookFrame& f) {
     // Both ensures run even when the first fails, so a resize re-creates (and clears) both.
     const bool first = targets_[0].ensure(w, h, GL_R16F, GL_LINEAR, GL_CLAMP_TO_EDGE);
     const bool second = targets_[1].ensure(w, h, GL_R16F, GL_LINEAR, GL_CLAMP_TO_EDGE);
-    const bool usable = first && second && targets_[0].framebuffer && targets_[1].framebuffer &&
-                        targets_[0].color.texture && targets_[1].color.texture;
+    // Full float: the flow moves the ink, and a flow off by a half-float step would shift trails
+    // by a visible fraction of a texel over their life.
+    const int columns = kNoiseColumns;
+    const bool fields = noise_.ensure(columns, h, GL_RGBA32F, GL_LINEAR, GL_CLAMP_TO_EDGE);
+    const bool usable = first && second && fields && targets_[0].framebuffer && targets_[1].framebuffer &&
+                        noise_.framebuffer && targets_[0].color.texture && targets_[1].color.texture &&
+                        noise_.color.texture;
 
-    if (usable && program_.program()) {
+    if (usable && program_.program() && noiseProgram_.program()) {
+        const float time = static_cast<float>(std::fmod(f.elapsedTime, 1000.0));
+        glBindVertexArray(vertexArray_);
+        ShaderProgram& n = noiseProgram_;
+        noise_.bind();
+        glUseProgram(n.program());
+        glUniform2f(n.uniformLocation("uRes"), static_cast<float>(columns), static_cast<float>(h));
+        glUniform1f(n.uniformLocation("uTime"), time);
+        glUniform1f(n.uniformLocation("uColumns"), static_cast<float>(columns));
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+
         ShaderProgram& p = program_;
         RenderTarget& prev = targets_[index_];
         RenderTarget& next = targets_[1 - index_];
-        glBindVertexArray(vertexArray_);
         next.bind();
         glUseProgram(p.program());
         p.bindTexture("uIn", 0, f.inputTexture);
         p.bindTexture("uPrev", 1, prev.color.texture);
         p.bindTexture("uBg", 2, f.bgTexture);
         p.bindTexture("uMask", 3, f.maskTexture);
+        p.bindTexture("uNoise", 4, noise_.color.texture);
         glUniform2f(p.uniformLocation("uRes"), static_cast<float>(w), static_cast<float>(h));
         glUniform2f(p.uniformLocation("uMaxUV"), f.maxU, f.maxV);
         glUniform2f(p.uniformLocation("uTexel"), 1.0f / static_cast<float>(w), 1.0f / static_cast<float>(h));
-        glUniform1f(p.uniformLocation("uTime"), static_cast<float>(std::fmod(f.elapsedTime, 1000.0)));
         glUniform1f(p.uniformLocation("uDecay"), decayFactor(f.inkLength, f.dt));
         glUniform1f(p.uniformLocation("uSmear"), f.inkLength + 0.5f);
         glUniform1i(p.uniformLocation("uDet"), f.detectMode);
         glUniform1f(p.uniformLocation("uThr"), f.threshold);
+        glUniform1f(p.uniformLocation("uNoiseColumns"), static_cast<float>(columns));
         glDrawArrays(GL_TRIANGLES, 0, 3);
         index_ = 1 - index_;
-        for (int unit = 3; unit >= 0; --unit) unbindTextureUnit(unit);
+        for (int unit = 4; unit >= 0; --unit) unbindTextureUnit(unit);
         glBindVertexArray(0);
         glUseProgram(0);
     }

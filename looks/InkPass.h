@@ -1,6 +1,7 @@
 // The ink-trail feedback pass of the "Ink Trails" look: a half-resolution single-channel ink
 // density image carried across frames in two ping-pong targets. Each frame the previous image
-// is advected, blurred along x and faded, and fresh ink is laid where the subject is.
+// is advected, blurred along x and faded, and fresh ink is laid where the subject is. The pass's
+// noise fields come from a small pass of their own drawn just before it (ink_noise.frag.glsl).
 #pragma once
 #include "gl/GL.h"
 #include "gl/RenderTarget.h"
@@ -9,32 +10,40 @@
 
 class InkPass {
 public:
-    // Builds "sentrylume-ink" and the pass's empty vertex array. The targets are made lazily by run().
+    // Builds "sentrylume-ink", its noise program and the pass's empty vertex array. The targets
+    // are made lazily by run().
     bool build(const char* fragmentBody = nullptr);
-    // Releases the program, the vertex array and both targets.
+    // Releases the programs, the vertex array and every target.
     void release();
 
-    // One feedback step: ensures both targets at the half-resolution size, draws into the one
-    // not holding the latest image and flips the index. When a target cannot be made complete
-    // the draw is skipped. Leaves an ink target bound: the caller binds its own target again
+    // One feedback step: ensures the targets (both ink images at the half-resolution size, the
+    // noise grid beside them), draws the noise grid, then the ink into the image not holding the
+    // latest one and flips the index. When a target cannot be made complete both draws are skipped. Leaves an ink target bound: the caller binds its own target again
     // (the frame's GlScope puts back the rest).
     void run(const LookFrame& frame);
-    // Drops the ink history (called on frames without the look or without input).
+    // Drops the ink history and the noise grid (called on frames without the look or without input).
     void dropTargets();
 
     // Texture of the target holding the latest ink image (0 when it does not exist).
     GLuint latestTexture() const { return targets_[index_].color.texture; }
     int index() const { return index_; }
     const RenderTarget& target(int i) const { return targets_[i & 1]; }
+    const RenderTarget& noiseTarget() const { return noise_; }
 
     // Ink image size for an output size: half of it, but 16 for outputs of 33 pixels or less.
     static int targetSize(int outputSize);
     // Per-frame fade: the ink halves every 12 L^2 + 0.3 seconds.
     static float decayFactor(float inkLength, float dt);
+    // Columns of the noise grid, whatever the output size: the fields are fixed in image space,
+    // so the interpolation error depends on the nodes per image width alone. 240 cells keep it
+    // under half an 8-bit step of ink; at 1920 x 1080 that is one node every four ink pixels.
+    static constexpr int kNoiseColumns = 241;
 
 private:
     ShaderProgram program_;
+    ShaderProgram noiseProgram_;
     GLuint vertexArray_ = 0;
     RenderTarget targets_[2];
+    RenderTarget noise_;
     int index_ = 0;
 };

@@ -1,5 +1,6 @@
 // Ink feedback fragment body ("sentrylume-ink"): carries last frame's ink density forward
-// (advected, slightly blurred along x, faded) and lays fresh ink where the subject is.
+// (advected, slightly blurred along x, faded) and lays fresh ink where the subject is. The flow
+// and the dry-brush fibres are read from the noise grid the noise pass drew just before.
 // Assembled after the codes shared with C++, the noise prelude and the colour helpers. Output:
 // density in red.
 
@@ -11,14 +12,15 @@ uniform sampler2D uIn;
 uniform sampler2D uPrev;
 uniform sampler2D uBg;
 uniform sampler2D uMask;
+uniform sampler2D uNoise;
 uniform vec2 uRes;
 uniform vec2 uMaxUV;
 uniform vec2 uTexel;
-uniform float uTime;
 uniform float uDecay;
 uniform float uSmear;
 uniform int uDet;
 uniform float uThr;
+uniform float uNoiseColumns;
 
 float prevAt(vec2 uv)
 {
@@ -46,8 +48,10 @@ void main()
     // 0.5 (a uniform hash, interpolated), so the three octaves of fbm, weighted 0.5, 0.25 and
     // 0.125, average 0.5 * 0.875 = 0.4375, not 0.5.
     const float flowMean = 0.5 * (0.5 + 0.25 + 0.125);
-    vec2 flow = vec2(fbm(3.0 * vUV + vec2(0.04 * uTime, 0.0), 3),
-                     fbm(3.0 * vUV + vec2(5.2, 0.04 * uTime), 3)) - flowMean;
+    // The fbm fields come from the noise pass (ink_noise.frag.glsl): its nodes span the image
+    // edge to edge, so x maps onto the span between the first and the last node's centre.
+    vec3 noise = texture(uNoise, vec2((vUV.x * (uNoiseColumns - 1.0) + 0.5) / uNoiseColumns, vUV.y)).rgb;
+    vec2 flow = noise.rg - flowMean;
     // The constant 0.8 texel push makes ink drift steadily to the right, with the flow's wobble.
     vec2 off = vec2(5.0 * flow.x + 0.8, 1.5 * flow.y) * uTexel * uSmear;
     vec2 at = vUV - off;
@@ -56,7 +60,7 @@ void main()
             + 0.03 * (prevAt(at + vec2(0.0, uTexel.y)) + prevAt(at - vec2(0.0, uTexel.y)));
 
     // High vertical frequency: thin horizontal dry-brush fibres that slide along x.
-    float streak = smoothstep(0.25, 0.75, fbm(vec2(7.0 * vUV.x, 140.0 * vUV.y) + vec2(0.3 * uTime, 0.0), 3));
+    float streak = smoothstep(0.25, 0.75, noise.b);
     float ink = max(p * uDecay, m * (0.35 + 0.65 * streak));
     fragColor = vec4(ink, 0.0, 0.0, 1.0);
 }

@@ -1,6 +1,6 @@
 // What the effect asks of GL in a steady frame, counted call by call (GlCallLedger.h): the pass
-// budget (one analysis, ink, point-cloud cell and composite draw, two Draw2D and two text draws at
-// most; the ink and cell passes only under their looks) and none of
+// budget (one analysis, ink, ink noise, point-cloud cell and composite draw, two Draw2D and two text
+// draws at most; the ink, ink noise and cell passes only under their looks) and none of
 // the calls that make the CPU wait for the GPU.
 #include <gtest/gtest.h>
 
@@ -52,6 +52,7 @@ void expectWithinBudget(const AuditResult& r, int look, const std::string& what)
     SCOPED_TRACE(what + ": most in one frame: " + r.most.describe());
     EXPECT_LE(r.most[perf::AnalysisDraws], 1);
     EXPECT_LE(r.most[perf::InkDraws], look == kLookInkTrails ? 1 : 0);
+    EXPECT_LE(r.most[perf::InkNoiseDraws], look == kLookInkTrails ? 1 : 0);
     EXPECT_LE(r.most[perf::CloudCellDraws], look == kLookPointCloud ? 1 : 0);
     EXPECT_EQ(r.most[perf::CompositeDraws], 1);
     EXPECT_LE(r.most[perf::Draw2DDraws], 2);
@@ -97,6 +98,7 @@ TEST_F(FrameGlAuditTest, EveryLookWithTheFullHudStaysWithinThePassBudget) {
         std::printf("[ audit    ] %-13s per frame at most: %s\n", testfx::kLookNames[look], r.most.describe().c_str());
         if (look == kLookInkTrails) {
             EXPECT_EQ(r.total[perf::InkDraws], kAuditedFrames);
+            EXPECT_EQ(r.total[perf::InkNoiseDraws], kAuditedFrames);
         }
         if (look == kLookPointCloud) {
             EXPECT_EQ(r.total[perf::CloudCellDraws], kAuditedFrames);

@@ -51,9 +51,13 @@ GlCounter passOfSource(const std::string& source) {
         const char* file;
         GlCounter counter;
     };
-    static const Stage kStages[] = {{"vision_ana.frag.glsl", AnalysisDraws}, {"ink.frag.glsl", InkDraws},
-                                    {"composite.frag.glsl", CompositeDraws}, {"cloud_cells.frag.glsl", CloudCellDraws},
-                                    {"draw2d.frag.glsl", Draw2DDraws},       {"text.frag.glsl", TextDraws}};
+    static const Stage kStages[] = {{"vision_ana.frag.glsl", AnalysisDraws},
+                                    {"ink.frag.glsl", InkDraws},
+                                    {"ink_noise.frag.glsl", InkNoiseDraws},
+                                    {"composite.frag.glsl", CompositeDraws},
+                                    {"cloud_cells.frag.glsl", CloudCellDraws},
+                                    {"draw2d.frag.glsl", Draw2DDraws},
+                                    {"text.frag.glsl", TextDraws}};
     for (const Stage& s : kStages) {
         const char* text = embeddedShaders::text(s.file);
         if (*text && source.find(text) != std::string::npos) return s.counter;
@@ -178,18 +182,18 @@ void swapIn(Fn& slot, Fn& saved, Fn wrapper) {
 
 const char* glCounterName(GlCounter counter) {
     static const char* const kNames[GlCounterCount] = {
-        "analysis draws", "ink draws",        "composite draws",  "cloud cell draws", "draw2d draws",
-        "text draws",     "other draws",      "buffer uploads",   "buffer maps",      "texture uploads",
-        "mipmap builds",  "program changes",  "state changes",    "uniform sets",     "uniform lookups",
-        "state queries",  "object creations", "fences",           "fence polls",      "finishes",
-        "flushes",        "client readbacks", "packed readbacks", "blocking waits",   "shader builds",
-        "status waits"};
+        "analysis draws",  "ink draws",     "ink noise draws",  "composite draws",  "cloud cell draws",
+        "draw2d draws",    "text draws",    "other draws",      "buffer uploads",   "buffer maps",
+        "texture uploads", "mipmap builds", "program changes",  "state changes",    "uniform sets",
+        "uniform lookups", "state queries", "object creations", "fences",           "fence polls",
+        "finishes",        "flushes",       "client readbacks", "packed readbacks", "blocking waits",
+        "shader builds",   "status waits"};
     return counter >= 0 && counter < GlCounterCount ? kNames[counter] : "?";
 }
 
 int GlFrameCounts::draws() const {
-    return n[AnalysisDraws] + n[InkDraws] + n[CompositeDraws] + n[CloudCellDraws] + n[Draw2DDraws] + n[TextDraws] +
-           n[OtherDraws];
+    return n[AnalysisDraws] + n[InkDraws] + n[InkNoiseDraws] + n[CompositeDraws] + n[CloudCellDraws] + n[Draw2DDraws] +
+           n[TextDraws] + n[OtherDraws];
 }
 
 std::string GlFrameCounts::describe() const {

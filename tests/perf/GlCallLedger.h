@@ -18,6 +18,7 @@ namespace perf {
 enum GlCounter {
     AnalysisDraws,    // program built from vision_ana.frag.glsl
     InkDraws,         // ink.frag.glsl
+    InkNoiseDraws,    // ink_noise.frag.glsl
     CompositeDraws,   // composite.frag.glsl
     CloudCellDraws,   // cloud_cells.frag.glsl (the composite's point-cloud pre-pass)
     Draw2DDraws,      // draw2d.frag.glsl
