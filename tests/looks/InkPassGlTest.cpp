@@ -1,9 +1,14 @@
 // The ink feedback pass driven directly: target sizes, ping-pong, fresh ink and its fade.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
+#include "embedded/EmbeddedFile.h"
 #include "gl/GlState.h"
 #include "looks/InkPass.h"
 #include "tests/looks/LooksGL.h"
@@ -46,8 +51,9 @@ protected:
     }
 
     // Ink densities of the target holding the latest image.
-    std::vector<float> latestInk() {
-        const RenderTarget& t = pass_.target(pass_.index());
+    std::vector<float> latestInk() { return latestInk(pass_); }
+    static std::vector<float> latestInk(const InkPass& pass) {
+        const RenderTarget& t = pass.target(pass.index());
         std::vector<float> ink(static_cast<size_t>(t.width()) * t.height());
         GLint previous = 0;
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
@@ -139,9 +145,12 @@ TEST_F(InkPassTest, DroppedTargetsRestartBlank) {
     pass_.run(frame_);
     pass_.run(frame_);
     ASSERT_GT(mean(latestInk()), 0.3f);
+    ASSERT_NE(pass_.noiseTarget().framebuffer, 0u);
     pass_.dropTargets();
     EXPECT_EQ(pass_.target(0).color.texture, 0u);
     EXPECT_EQ(pass_.target(1).framebuffer, 0u);
+    EXPECT_EQ(pass_.noiseTarget().color.texture, 0u);  // leaving the look frees all of the pass's memory
+    EXPECT_EQ(pass_.noiseTarget().framebuffer, 0u);
     pass_.dropTargets();  // dropping nothing is harmless
 
     frame_.maskTexture = maskOff_;
@@ -202,6 +211,69 @@ TEST_F(InkPassTest, InkDriftsRightWithoutCreepingVertically) {
         const double drift = shift / static_cast<double>(n);
         EXPECT_GT(drift, c.low);
         EXPECT_LT(drift, c.high);
+    }
+}
+
+// The flow and the fibres come from a coarse noise grid instead of being evaluated per pixel. The
+// reference pass is the same ink body with the three fbm fields evaluated at every pixel (the
+// clock is fixed for a whole run, so it can be written into the reference's source). A subject
+// crosses the picture for long enough to lay fresh ink and carry trails; the two ink images must
+// stay within a fraction of an 8-bit step: the fields' interpolation error, also where it feeds
+// back through the advection.
+TEST_F(InkPassTest, TheNoiseGridGivesTheInkOfPerPixelNoise) {
+    const std::string body = embeddedShaders::text("ink.frag.glsl");
+    const std::string gridLine =
+        "texture(uNoise, vec2((vUV.x * (uNoiseColumns - 1.0) + 0.5) / uNoiseColumns, vUV.y)).rgb";
+    const std::size_t at = body.find(gridLine);
+    ASSERT_NE(at, std::string::npos) << "the ink body no longer reads the grid this way; update the reference";
+
+    frame_.width = 640;
+    frame_.height = 360;
+    frame_.inkLength = 0.7f;  // long, fast-drifting trails
+    constexpr int kGridW = 40, kGridH = 24;
+    for (double time : {0.0, 123.4, 987.6}) {
+        char clock[32];
+        std::snprintf(clock, sizeof clock, "%.9g", static_cast<float>(time));
+        const std::string t = std::string("float(") + clock + ")";
+        const std::string perPixel = "vec3(fbm(3.0 * vUV + vec2(0.04 * " + t +
+                                     ", 0.0), 3), fbm(3.0 * vUV + vec2(5.2, 0.04 * " + t +
+                                     "), 3), fbm(vec2(7.0 * vUV.x, 140.0 * vUV.y) + vec2(0.3 * " + t + ", 0.0), 3))";
+        const std::string referenceBody = body.substr(0, at) + perPixel + body.substr(at + gridLine.size());
+        InkPass reference;
+        ASSERT_TRUE(reference.build(referenceBody.c_str()));
+        pass_.dropTargets();
+        frame_.elapsedTime = time;
+
+        float most = 0.0f;
+        double sum = 0.0;
+        long n = 0;
+        for (int f = 0; f < 40; ++f) {
+            // A subject of 6 x 8 cells moving right and down, gone for the last ten frames.
+            std::vector<std::uint8_t> cells(kGridW * kGridH, 0);
+            for (int y = 0; y < kGridH; ++y)
+                for (int x = 0; x < kGridW; ++x)
+                    if (f < 30 && x >= f / 2 + 4 && x < f / 2 + 10 && y >= 6 + f / 6 && y < 14 + f / 6)
+                        cells[static_cast<size_t>(y) * kGridW + x] = 255;
+            GLuint mask = testgl::r8Texture(kGridW, kGridH, cells);
+            frame_.maskTexture = mask;
+            pass_.run(frame_);
+            reference.run(frame_);
+            looktest::deleteTexture(mask);
+            const std::vector<float> grid = latestInk(pass_);
+            const std::vector<float> exact = latestInk(reference);
+            ASSERT_EQ(grid.size(), exact.size());
+            for (size_t i = 0; i < grid.size(); ++i) {
+                const float d = std::fabs(grid[i] - exact[i]);
+                most = std::max(most, d);
+                sum += d;
+                ++n;
+            }
+        }
+        reference.release();
+        SCOPED_TRACE(clock);
+        EXPECT_LT(most, 1.0f / 255.0f);
+        EXPECT_LT(sum / static_cast<double>(n), 0.02 / 255.0);
+        ASSERT_GT(mean(latestInk(pass_)), 0.01f);  // there was ink to compare
     }
 }
 
