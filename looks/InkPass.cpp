@@ -6,6 +6,7 @@
 #include "embedded/EmbeddedFile.h"
 #include "gl/GlState.h"
 #include "looks/FullscreenSource.h"
+#include "vision/VisionSettings.h"
 
 bool InkPass::build(const char* fragmentBody) {
     const char* body = fragmentBody ? fragmentBody : embeddedShaders::text("ink.frag.glsl");
@@ -14,11 +15,43 @@ bool InkPass::build(const char* fragmentBody) {
     const bool ink = program_.build(fullscreenVertexSource(), fragment.c_str(), "sentrylume-ink");
     const std::string noise = fullscreenFragmentSource(embeddedShaders::text("ink_noise.frag.glsl"));
     const bool fields = noiseProgram_.build(fullscreenVertexSource(), noise.c_str(), "sentrylume-ink-noise");
+    // Status queries on a driver without background compilation would wait for the compiler;
+    // there the general program alone draws.
+    if (ink && (GLEW_KHR_parallel_shader_compile || GLEW_ARB_parallel_shader_compile)) {
+        const int detect[kVariantCount] = {kDetectMotion, kDetectAlpha, 0};
+        for (int i = 0; i < kVariantCount; ++i) {
+            const std::string defined = "#define DETECT " + std::to_string(detect[i]) + "\n" + body;
+            variants_[i].startBuild(fullscreenVertexSource(), fullscreenFragmentSource(defined.c_str()).c_str(),
+                                    "sentrylume-ink");
+        }
+        variantsStarted_ = true;
+    }
     return ink && fields;
+}
+
+int InkPass::variantIndex(int detectMode) {
+    return detectMode == kDetectMotion ? 0 : detectMode == kDetectAlpha ? 1 : 2;
+}
+
+bool InkPass::variantReady(int detectMode) {
+    return variantsStarted_ && variants_[variantIndex(detectMode)].pollBuild() == ShaderProgram::BuildState::Ready;
+}
+
+bool InkPass::variantsCompiling() {
+    bool compiling = false;
+    if (variantsStarted_)
+        for (ShaderProgram& v : variants_) compiling = v.pollBuild() == ShaderProgram::BuildState::Pending || compiling;
+    return compiling;
+}
+
+ShaderProgram& InkPass::programFor(int detectMode) {
+    return variantsEnabled_ && variantReady(detectMode) ? variants_[variantIndex(detectMode)] : program_;
 }
 
 void InkPass::release() {
     program_.release();
+    for (ShaderProgram& v : variants_) v.release();
+    variantsStarted_ = false;
     noiseProgram_.release();
     deleteVertexArray(vertexArray_);
     targets_[0].release();
@@ -66,7 +99,7 @@ void InkPass::run(const LookFrame& f) {
         glUniform1f(n.uniformLocation("uColumns"), static_cast<float>(columns));
         glDrawArrays(GL_TRIANGLES, 0, 3);
 
-        ShaderProgram& p = program_;
+        ShaderProgram& p = programFor(f.detectMode);
         RenderTarget& prev = targets_[index_];
         RenderTarget& next = targets_[1 - index_];
         next.bind();

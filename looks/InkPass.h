@@ -12,6 +12,11 @@ class InkPass {
 public:
     // Builds "sentrylume-ink", its noise program and the pass's empty vertex array. The targets
     // are made lazily by run().
+    //
+    // When the driver compiles in the background (GL_KHR_parallel_shader_compile), it also starts
+    // the specialised variants here: the same body with the detect mode fixed (motion, alpha, and
+    // one for the modes that lay ink by the mask alone). They are never compiled on the frame path:
+    // a driver without the extension, or a variant still compiling, draws with the general program.
     bool build(const char* fragmentBody = nullptr);
     // Releases the programs, the vertex array and every target.
     void release();
@@ -21,6 +26,15 @@ public:
     // latest one and flips the index. When a target cannot be made complete both draws are skipped. Leaves an ink target bound: the caller binds its own target again
     // (the frame's GlScope puts back the rest).
     void run(const LookFrame& frame);
+    // Test seams and the offline renderer's wait, as for the composite: whether variants were
+    // started, whether the one for a detect mode is ready (one non-blocking poll), whether any is
+    // still compiling, and drawing every frame with the general program.
+    bool variantsStarted() const { return variantsStarted_; }
+    bool variantReady(int detectMode);
+    bool variantsCompiling();
+    void setVariantsEnabled(bool enabled) { variantsEnabled_ = enabled; }
+    static constexpr int kVariantCount = 3;
+
     // Drops the ink history and the noise grid (called on frames without the look or without input).
     void dropTargets();
 
@@ -40,7 +54,14 @@ public:
     static constexpr int kNoiseColumns = 241;
 
 private:
+    static int variantIndex(int detectMode);
+    // The variant for the frame's detect mode when it is ready, else the general program.
+    ShaderProgram& programFor(int detectMode);
+
     ShaderProgram program_;
+    ShaderProgram variants_[kVariantCount];
+    bool variantsStarted_ = false;
+    bool variantsEnabled_ = true;
     ShaderProgram noiseProgram_;
     GLuint vertexArray_ = 0;
     RenderTarget targets_[2];

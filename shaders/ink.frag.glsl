@@ -22,6 +22,13 @@ uniform int uDet;
 uniform float uThr;
 uniform float uNoiseColumns;
 
+// A variant has the detect mode compiled in (#define DETECT ahead of the body): a software
+// rasteriser runs both sides of every branch, uniform or not, so the general program pays for the
+// motion rule's input and background reads whatever the mode.
+#ifndef DETECT
+#define DETECT uDet
+#endif
+
 float prevAt(vec2 uv)
 {
     return texture(uPrev, uv).r;
@@ -33,12 +40,12 @@ void main()
     float gate = smoothstep(0.05, 0.4, texture(uMask, vUV).r);
 
     float m;
-    if (uDet == DETECT_MOTION) {
+    if (DETECT == DETECT_MOTION) {
         float lum = c.a > 1e-4 ? dot(c.rgb / c.a, vec3(0.2126, 0.7152, 0.0722)) * c.a : 0.0;
         float b = texture(uBg, vUV).r;
         float t = MOTION_LEVEL(uThr);
         m = smoothstep(0.6 * t, 1.2 * t, MOTION_GAIN * abs(lum - b)) * gate;
-    } else if (uDet == DETECT_ALPHA) {
+    } else if (DETECT == DETECT_ALPHA) {
         m = smoothstep(0.1, 0.6, c.a);
     } else {
         m = gate;

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "embedded/EmbeddedFile.h"
@@ -275,6 +277,64 @@ TEST_F(InkPassTest, TheNoiseGridGivesTheInkOfPerPixelNoise) {
         EXPECT_LT(sum / static_cast<double>(n), 0.02 / 255.0);
         ASSERT_GT(mean(latestInk(pass_)), 0.01f);  // there was ink to compare
     }
+}
+
+// The variants with the detect mode compiled in lay the same ink as the general program, for
+// every mode, over a picture whose colour, brightness and alpha vary and a mask and background
+// that vary across the grid.
+TEST_F(InkPassTest, EveryDetectVariantLaysTheInkOfTheGeneralProgram) {
+    if (!GLEW_KHR_parallel_shader_compile && !GLEW_ARB_parallel_shader_compile)
+        GTEST_SKIP() << "the driver does not compile in the background; only the general program draws";
+    ASSERT_TRUE(pass_.variantsStarted());
+    constexpr int kW = 96, kH = 64, kGridW = 12, kGridH = 8;
+    std::vector<std::uint8_t> picture(static_cast<size_t>(kW) * kH * 4);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            std::uint8_t* p = &picture[(static_cast<size_t>(y) * kW + x) * 4];
+            const int a = (x * 255) / (kW - 1);
+            p[0] = static_cast<std::uint8_t>(((y * 255) / (kH - 1)) * a / 255);
+            p[1] = static_cast<std::uint8_t>((((x + y) * 37) & 0xff) * a / 255);
+            p[2] = static_cast<std::uint8_t>(a / 3);
+            p[3] = static_cast<std::uint8_t>(a);
+        }
+    std::vector<std::uint8_t> maskCells(kGridW * kGridH), bgCells(kGridW * kGridH);
+    for (size_t i = 0; i < maskCells.size(); ++i) {
+        maskCells[i] = static_cast<std::uint8_t>((i * 23) & 0xff);
+        bgCells[i] = static_cast<std::uint8_t>((i * 41) & 0xff);
+    }
+    GLuint input = testgl::makeTexture(kW, kH, picture);
+    GLuint mask = testgl::r8Texture(kGridW, kGridH, maskCells);
+    GLuint bg = testgl::r8Texture(kGridW, kGridH, bgCells);
+    frame_.inputTexture = input;
+    frame_.maskTexture = mask;
+    frame_.bgTexture = bg;
+    frame_.width = kW;
+    frame_.height = kH;
+    frame_.elapsedTime = 7.5;
+    InkPass general;
+    ASSERT_TRUE(general.build());
+    general.setVariantsEnabled(false);
+    for (int detect = 0; detect <= 7; ++detect) {
+        SCOPED_TRACE("detect " + std::to_string(detect));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!pass_.variantReady(detect) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(pass_.variantReady(detect)) << "variant not ready within a minute";
+        frame_.detectMode = detect;
+        pass_.dropTargets();
+        general.dropTargets();
+        float most = 0.0f;
+        for (int f = 0; f < 3; ++f) {
+            pass_.run(frame_);
+            general.run(frame_);
+            const std::vector<float> a = latestInk(pass_), b = latestInk(general);
+            ASSERT_EQ(a.size(), b.size());
+            for (size_t i = 0; i < a.size(); ++i) most = std::max(most, std::fabs(a[i] - b[i]));
+        }
+        EXPECT_LE(most, 0.5f / 255.0f);
+    }
+    general.release();
+    for (GLuint* t : {&input, &mask, &bg}) looktest::deleteTexture(*t);
 }
 
 }  // namespace
