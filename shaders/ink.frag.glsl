@@ -29,9 +29,34 @@ uniform float uNoiseColumns;
 #define DETECT uDet
 #endif
 
-float prevAt(vec2 uv)
+// Last frame's ink at `at`, blurred: 0.7 of a filtered read there, 0.12 of one a texel to either
+// side and 0.03 of one a texel above and below. The five reads share their sub-texel position, so
+// together they touch only the 4 x 4 texels around `at`: four gathers read them, and the filtering
+// is done here with the same weights. On a software rasteriser that is cheaper than five filtered
+// reads, which fetch twenty texels.
+float blurredPrev(vec2 at)
 {
-    return texture(uPrev, uv).r;
+    vec2 tc = at * uRes - 0.5;
+    vec2 cell = floor(tc);
+    vec2 f = tc - cell;
+    // A gather at a texel corner reads the 2 x 2 texels around it: (lower left, lower right, upper
+    // left, upper right) = (w, z, x, y). Columns i-1..i+2 and rows j-1..j+2 of the 4 x 4 block,
+    // where (i, j) is the lower-left texel of the read at `at`.
+    vec4 lowLeft = textureGather(uPrev, cell * uTexel);
+    vec4 lowRight = textureGather(uPrev, (cell + vec2(2.0, 0.0)) * uTexel);
+    vec4 highLeft = textureGather(uPrev, (cell + vec2(0.0, 2.0)) * uTexel);
+    vec4 highRight = textureGather(uPrev, (cell + vec2(2.0, 2.0)) * uTexel);
+    vec4 rowBelow = vec4(lowLeft.w, lowLeft.z, lowRight.w, lowRight.z);  // row j-1
+    vec4 row0 = vec4(lowLeft.x, lowLeft.y, lowRight.x, lowRight.y);      // row j
+    vec4 row1 = vec4(highLeft.w, highLeft.z, highRight.w, highRight.z);  // row j+1
+    vec4 rowAbove = vec4(highLeft.x, highLeft.y, highRight.x, highRight.y);  // row j+2
+    vec4 across = mix(row0, row1, f.y);
+    float centre = mix(across.y, across.z, f.x);
+    float left = mix(across.x, across.y, f.x);
+    float right = mix(across.z, across.w, f.x);
+    float below = mix(mix(rowBelow.y, rowBelow.z, f.x), mix(row0.y, row0.z, f.x), f.y);
+    float above = mix(mix(row1.y, row1.z, f.x), mix(rowAbove.y, rowAbove.z, f.x), f.y);
+    return 0.7 * centre + 0.12 * (left + right) + 0.03 * (below + above);
 }
 
 void main()
@@ -62,9 +87,7 @@ void main()
     // The constant 0.8 texel push makes ink drift steadily to the right, with the flow's wobble.
     vec2 off = vec2(5.0 * flow.x + 0.8, 1.5 * flow.y) * uTexel * uSmear;
     vec2 at = vUV - off;
-    float p = 0.7 * prevAt(at)
-            + 0.12 * (prevAt(at + vec2(uTexel.x, 0.0)) + prevAt(at - vec2(uTexel.x, 0.0)))
-            + 0.03 * (prevAt(at + vec2(0.0, uTexel.y)) + prevAt(at - vec2(0.0, uTexel.y)));
+    float p = blurredPrev(at);
 
     // High vertical frequency: thin horizontal dry-brush fibres that slide along x.
     float streak = smoothstep(0.25, 0.75, noise.b);

@@ -30,6 +30,20 @@ TEST(InkPassMathTest, DecayHalvesOverTheHalfLife) {
     EXPECT_FLOAT_EQ(InkPass::decayFactor(0.45f, 0.0f), 1.0f);
 }
 
+// Ink densities of the target holding the pass's latest image.
+std::vector<float> latestInkOf(const InkPass& pass) {
+    const RenderTarget& t = pass.target(pass.index());
+    std::vector<float> ink(static_cast<size_t>(t.width()) * t.height());
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, t.width(), t.height(), GL_RED, GL_FLOAT, ink.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    return ink;
+}
+
 class InkPassTest : public GlTest {
 protected:
     void SetUp() override {
@@ -53,19 +67,7 @@ protected:
     }
 
     // Ink densities of the target holding the latest image.
-    std::vector<float> latestInk() { return latestInk(pass_); }
-    static std::vector<float> latestInk(const InkPass& pass) {
-        const RenderTarget& t = pass.target(pass.index());
-        std::vector<float> ink(static_cast<size_t>(t.width()) * t.height());
-        GLint previous = 0;
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-        glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, t.width(), t.height(), GL_RED, GL_FLOAT, ink.data());
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
-        return ink;
-    }
+    std::vector<float> latestInk() { return latestInkOf(pass_); }
     static float mean(const std::vector<float>& v) {
         double s = 0;
         for (float x : v) s += x;
@@ -216,67 +218,104 @@ TEST_F(InkPassTest, InkDriftsRightWithoutCreepingVertically) {
     }
 }
 
-// The flow and the fibres come from a coarse noise grid instead of being evaluated per pixel. The
-// reference pass is the same ink body with the three fbm fields evaluated at every pixel (the
-// clock is fixed for a whole run, so it can be written into the reference's source). A subject
-// crosses the picture for long enough to lay fresh ink and carry trails; the two ink images must
-// stay within a fraction of an 8-bit step: the fields' interpolation error, also where it feeds
-// back through the advection.
-TEST_F(InkPassTest, TheNoiseGridGivesTheInkOfPerPixelNoise) {
+// The ink body with `line` (which it must contain) replaced by `replacement`.
+std::string inkBodyWith(const std::string& line, const std::string& replacement) {
     const std::string body = embeddedShaders::text("ink.frag.glsl");
+    const std::size_t at = body.find(line);
+    if (at == std::string::npos) return std::string();
+    return body.substr(0, at) + replacement + body.substr(at + line.size());
+}
+
+// A subject crosses a 640 x 360 picture for long enough to lay fresh ink and carry trails, drawn
+// by the pass and by `reference` from the same frames (at a fixed clock). Largest and mean
+// difference of their ink over every frame.
+struct InkDifference {
+    float most = 0.0f;
+    double mean = 0.0;
+};
+InkDifference crossingSubject(InkPass& pass, InkPass& reference, LookFrame frame) {
+    frame.width = 640;
+    frame.height = 360;
+    frame.inkLength = 0.7f;  // long, fast-drifting trails
+    frame.detectMode = 0;
+    constexpr int kGridW = 40, kGridH = 24;
+    pass.dropTargets();
+    reference.dropTargets();
+    InkDifference d;
+    long n = 0;
+    for (int f = 0; f < 40; ++f) {
+        // A subject of 6 x 8 cells moving right and down, gone for the last ten frames.
+        std::vector<std::uint8_t> cells(kGridW * kGridH, 0);
+        for (int y = 0; y < kGridH; ++y)
+            for (int x = 0; x < kGridW; ++x)
+                if (f < 30 && x >= f / 2 + 4 && x < f / 2 + 10 && y >= 6 + f / 6 && y < 14 + f / 6)
+                    cells[static_cast<size_t>(y) * kGridW + x] = 255;
+        GLuint mask = testgl::r8Texture(kGridW, kGridH, cells);
+        frame.maskTexture = mask;
+        pass.run(frame);
+        reference.run(frame);
+        looktest::deleteTexture(mask);
+        const std::vector<float> a = latestInkOf(pass), b = latestInkOf(reference);
+        if (a.size() != b.size() || a.empty()) return {1.0f, 1.0};
+        for (size_t i = 0; i < a.size(); ++i, ++n) {
+            d.most = std::max(d.most, std::fabs(a[i] - b[i]));
+            d.mean += std::fabs(a[i] - b[i]);
+        }
+    }
+    d.mean /= static_cast<double>(n);
+    return d;
+}
+
+// Two ways of saving work that must not change the ink, each against a reference body that does
+// the work the plain way. The ink images are half floats, so differences come in their steps
+// (about 1/2048 near full ink).
+//
+// The flow and the fibres come from a coarse noise grid; the reference evaluates the three fbm
+// fields at every pixel (the clock is fixed for a run, so it is written into the reference's
+// source). The grid's interpolation error stays within a fraction of an 8-bit step, also where it
+// feeds back through the advection.
+TEST_F(InkPassTest, TheNoiseGridGivesTheInkOfPerPixelNoise) {
     const std::string gridLine =
         "texture(uNoise, vec2((vUV.x * (uNoiseColumns - 1.0) + 0.5) / uNoiseColumns, vUV.y)).rgb";
-    const std::size_t at = body.find(gridLine);
-    ASSERT_NE(at, std::string::npos) << "the ink body no longer reads the grid this way; update the reference";
-
-    frame_.width = 640;
-    frame_.height = 360;
-    frame_.inkLength = 0.7f;  // long, fast-drifting trails
-    constexpr int kGridW = 40, kGridH = 24;
     for (double time : {0.0, 123.4, 987.6}) {
         char clock[32];
         std::snprintf(clock, sizeof clock, "%.9g", static_cast<float>(time));
+        SCOPED_TRACE(clock);
         const std::string t = std::string("float(") + clock + ")";
         const std::string perPixel = "vec3(fbm(3.0 * vUV + vec2(0.04 * " + t +
                                      ", 0.0), 3), fbm(3.0 * vUV + vec2(5.2, 0.04 * " + t +
                                      "), 3), fbm(vec2(7.0 * vUV.x, 140.0 * vUV.y) + vec2(0.3 * " + t + ", 0.0), 3))";
-        const std::string referenceBody = body.substr(0, at) + perPixel + body.substr(at + gridLine.size());
+        const std::string referenceBody = inkBodyWith(gridLine, perPixel);
+        ASSERT_FALSE(referenceBody.empty()) << "the ink body no longer reads the grid this way; update the reference";
         InkPass reference;
         ASSERT_TRUE(reference.build(referenceBody.c_str()));
-        pass_.dropTargets();
         frame_.elapsedTime = time;
-
-        float most = 0.0f;
-        double sum = 0.0;
-        long n = 0;
-        for (int f = 0; f < 40; ++f) {
-            // A subject of 6 x 8 cells moving right and down, gone for the last ten frames.
-            std::vector<std::uint8_t> cells(kGridW * kGridH, 0);
-            for (int y = 0; y < kGridH; ++y)
-                for (int x = 0; x < kGridW; ++x)
-                    if (f < 30 && x >= f / 2 + 4 && x < f / 2 + 10 && y >= 6 + f / 6 && y < 14 + f / 6)
-                        cells[static_cast<size_t>(y) * kGridW + x] = 255;
-            GLuint mask = testgl::r8Texture(kGridW, kGridH, cells);
-            frame_.maskTexture = mask;
-            pass_.run(frame_);
-            reference.run(frame_);
-            looktest::deleteTexture(mask);
-            const std::vector<float> grid = latestInk(pass_);
-            const std::vector<float> exact = latestInk(reference);
-            ASSERT_EQ(grid.size(), exact.size());
-            for (size_t i = 0; i < grid.size(); ++i) {
-                const float d = std::fabs(grid[i] - exact[i]);
-                most = std::max(most, d);
-                sum += d;
-                ++n;
-            }
-        }
+        const InkDifference d = crossingSubject(pass_, reference, frame_);
         reference.release();
-        SCOPED_TRACE(clock);
-        EXPECT_LT(most, 1.0f / 255.0f);
-        EXPECT_LT(sum / static_cast<double>(n), 0.02 / 255.0);
-        ASSERT_GT(mean(latestInk(pass_)), 0.01f);  // there was ink to compare
+        EXPECT_LT(d.most, 1.0f / 255.0f);
+        EXPECT_LT(d.mean, 0.02 / 255.0);
+        ASSERT_GT(mean(latestInk()), 0.01f);  // there was ink to compare
     }
+}
+
+// The blur of last frame's ink reads the 4 x 4 texels around the advected point in four gathers
+// and filters them itself; the reference makes the five filtered reads. They agree to the ink
+// image's own precision.
+TEST_F(InkPassTest, TheGatheredBlurGivesTheInkOfFiveFilteredReads) {
+    const std::string fiveReads =
+        "float p = 0.7 * texture(uPrev, at).r"
+        " + 0.12 * (texture(uPrev, at + vec2(uTexel.x, 0.0)).r + texture(uPrev, at - vec2(uTexel.x, 0.0)).r)"
+        " + 0.03 * (texture(uPrev, at + vec2(0.0, uTexel.y)).r + texture(uPrev, at - vec2(0.0, uTexel.y)).r);";
+    const std::string referenceBody = inkBodyWith("float p = blurredPrev(at);", fiveReads);
+    ASSERT_FALSE(referenceBody.empty()) << "the ink body no longer blurs this way; update the reference";
+    InkPass reference;
+    ASSERT_TRUE(reference.build(referenceBody.c_str()));
+    frame_.elapsedTime = 42.0;
+    const InkDifference d = crossingSubject(pass_, reference, frame_);
+    reference.release();
+    EXPECT_LT(d.most, 0.25f / 255.0f);
+    EXPECT_LT(d.mean, 0.002 / 255.0);
+    ASSERT_GT(mean(latestInk()), 0.01f);
 }
 
 // The variants with the detect mode compiled in lay the same ink as the general program, for
@@ -327,7 +366,7 @@ TEST_F(InkPassTest, EveryDetectVariantLaysTheInkOfTheGeneralProgram) {
         for (int f = 0; f < 3; ++f) {
             pass_.run(frame_);
             general.run(frame_);
-            const std::vector<float> a = latestInk(pass_), b = latestInk(general);
+            const std::vector<float> a = latestInkOf(pass_), b = latestInkOf(general);
             ASSERT_EQ(a.size(), b.size());
             for (size_t i = 0; i < a.size(); ++i) most = std::max(most, std::fabs(a[i] - b[i]));
         }
