@@ -49,8 +49,8 @@ public:
     // Per-frame fade: the ink halves every 12 L^2 + 0.3 seconds.
     static float decayFactor(float inkLength, float dt);
     // Columns of the noise grid, whatever the output size: the fields are fixed in image space,
-    // so the interpolation error depends on the nodes per image width alone. 240 cells keep it
-    // under half an 8-bit step of ink; at 1920 x 1080 that is one node every four ink pixels.
+    // so the interpolation error depends on the nodes per image width alone. 240 cells keep it to
+    // about half an 8-bit step of ink at most; at 1920 x 1080 that is a node every four ink pixels.
     static constexpr int kNoiseColumns = 241;
 
 private:

@@ -2,10 +2,10 @@
 // components and the dry-brush fibres), evaluated once per node of a grid that is coarse along x
 // and has one row per ink row. The ink pass reads them back with linear filtering along x.
 //
-// The fields vary slowly along x (the fibres' finest octave spans about 36 ink pixels there), so
-// nodes four ink pixels apart interpolate them to within about 1e-3 of the fbm, a quarter of an
-// 8-bit step after the fibres' smoothstep; along y the fibres change every row and the rows match
-// the ink rows exactly. Column j is the node at x = j / (columns - 1): the first and the last node
+// The fields vary slowly along x (the fibres' finest octave has about 27 cells across the image),
+// so 241 nodes across interpolate them to within about 1e-3 of the fbm: at most about half an
+// 8-bit step of fresh ink after the fibres' smoothstep, a twentieth on average. Along y the fibres
+// change every row, and the rows match the ink rows exactly. Column j is the node at x = j / (columns - 1): the first and the last node
 // sit on the image edges, so the ink pass never samples beyond them (a clamped edge would hold the
 // field flat over half a cell). Output: (flow x fbm, flow y fbm, fibre fbm, 1).
 
