@@ -23,11 +23,12 @@ public:
     // next GL setup (null restores the built-in one), so tests can exercise a rejected shader.
     void setCompositeBodyForTesting(const char* body) { compositeBodyOverride_ = body; }
     // Not reachable through the host interface: whether the work the effect hands to other threads
-    // (glyph bitmaps, composite and ink variants compiling in the driver) has all finished. An offline
-    // renderer waits for it between frames so that its output does not depend on their timing;
-    // hosts never wait, and the frame path never asks. Polls without blocking.
+    // (glyph bitmaps, composite, ink and text variants compiling in the driver) has all finished. An
+    // offline renderer waits for it between frames so that its output does not depend on their
+    // timing; hosts never wait, and the frame path never asks. Polls without blocking.
     bool backgroundWorkDone() {
-        return atlas_.workerIdle() && !composite_.variantsCompiling() && !ink_.variantsCompiling();
+        return atlas_.workerIdle() && !composite_.variantsCompiling() && !ink_.variantsCompiling() &&
+               !text_.variantsCompiling();
     }
     // Read-only views of the passes for tests.
     const InkPass& inkPass() const { return ink_; }

@@ -29,20 +29,55 @@ void setInt(ShaderProgram& p, const char* name, int v) {
     if (at >= 0) glUniform1i(at, v);
 }
 
+std::string fragmentSource(const GlslDefines& extra) {
+    GlslDefines defines;
+    defines.code("GRADIENT_BASELINE", kGradientBaseline)
+        .code("LAYER_SHADOW", kLayerShadow)
+        .code("LAYER_EXTRUDE", kLayerExtrude)
+        .code("LAYER_GLOW", kLayerGlow)
+        .code("LAYER_OUTLINE", kLayerOutline)
+        .append(extra);
+    return defines.text() + embeddedShaders::text("text.frag.glsl");
+}
+
 }  // namespace
 
 bool TextRenderer::create() {
     release();
-    const std::string fragment =
-        GlslDefines().code("GRADIENT_BASELINE", kGradientBaseline).text() + embeddedShaders::text("text.frag.glsl");
+    const std::string fragment = fragmentSource(GlslDefines());
     if (!program_.build(embeddedShaders::text("text.vert.glsl"), fragment.c_str(), "text")) return false;
     stream_.create({4, 4, 1}, true);
+    // Status queries on a driver without background compilation would wait for the compiler;
+    // there the general program alone draws.
+    if (GLEW_KHR_parallel_shader_compile || GLEW_ARB_parallel_shader_compile) {
+        for (int layers = 0; layers < kLayerSets; ++layers)
+            variants_[layers].startBuild(embeddedShaders::text("text.vert.glsl"),
+                                         fragmentSource(GlslDefines().code("TEXT_LAYERS", layers)).c_str(), "text");
+        variantsStarted_ = true;
+    }
     return true;
 }
 
 void TextRenderer::release() {
     program_.release();
+    for (ShaderProgram& v : variants_) v.release();
+    variantsStarted_ = false;
     stream_.release();
+}
+
+bool TextRenderer::variantReady(int layers) {
+    return layers >= 0 && layers < kLayerSets && variants_[layers].pollBuild() == ShaderProgram::BuildState::Ready;
+}
+
+bool TextRenderer::variantsCompiling() {
+    bool compiling = false;
+    if (variantsStarted_)
+        for (ShaderProgram& v : variants_) compiling = v.pollBuild() == ShaderProgram::BuildState::Pending || compiling;
+    return compiling;
+}
+
+ShaderProgram& TextRenderer::programFor(int layers) {
+    return variantsStarted_ && variantsEnabled_ && variantReady(layers) ? variants_[layers] : program_;
 }
 
 void drawText(TextRenderer& renderer, const TextAtlas& atlas, const std::vector<GlyphQuad>& quads, float emPx,
@@ -56,7 +91,7 @@ void drawText(TextRenderer& renderer, const TextAtlas& atlas, const std::vector<
     std::memcpy(renderer.staging_.data(), quads.data(), floats * sizeof(float));
     renderer.stream_.upload(renderer.staging_.data(), floats);
 
-    ShaderProgram& p = renderer.program_;
+    ShaderProgram& p = renderer.programFor(v.layers);
     glUseProgram(p.program());
     setVec2(p, "uRes", float(frameWidth), float(frameHeight));
     p.bindTexture("uAtlas", 0, atlas.texture());
@@ -79,7 +114,8 @@ void drawText(TextRenderer& renderer, const TextAtlas& atlas, const std::vector<
     setVec4(p, "uExtCol", v.extrudeColor);
     setVec2(p, "uExtOff", v.extrudeOffset[0], v.extrudeOffset[1]);
     setInt(p, "uExtSteps", v.extrudeSteps);
-    setFloat(p, "uExpand", v.expand);
+    const GLint expand = p.uniformLocation("uExpand");
+    if (expand >= 0) glUniform4f(expand, v.margin[0], v.margin[1], v.margin[2], v.margin[3]);
 
     glBindVertexArray(renderer.stream_.vertexArray());
     setPremultipliedBlend(true);

@@ -8,6 +8,14 @@ namespace {
 // Widths stop short of the distance field's reach (0.15625 em), where it clamps to "far".
 constexpr float kMaxWidthEm = 0.14375f;
 
+// Below this size a layer's anti-aliased edge reaches past the "far outside" value the shader
+// reads beyond a cell (-1 em is then less than a pixel), so small text keeps a margin of one pixel
+// plus the shadow's and extrusion's reach on every side.
+constexpr float kExactReachEmPx = 1.0f;
+// A sliver around the cell, so that a pixel centre lying exactly on its edge (which the shader
+// still reads as inside) is rasterised whatever the fill rule decides for shared edges.
+constexpr float kCellEdgeMargin = 1.0f / 16.0f;
+
 float finiteOr(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
 
 float clampTo(float v, float lo, float hi) { return std::min(hi, std::max(lo, finiteOr(v, lo))); }
@@ -53,11 +61,36 @@ TextShaderValues resolveTextStyle(const TextStyle& style, float emPx, float opac
         v.extrudeSteps = int(std::min(24.0f, std::max(2.0f, wanted)));
     }
 
-    const float reach = std::max(0.0f, v.emPx * shadowSoftRaw * 0.15f + std::sqrt(sx * sx + sy * sy));
-    const float extrusion = v.extrudeSteps > 0 ? length : 0.0f;
-    if (v.shadowActive)
-        v.expand = 1.0f + std::max(reach, extrusion);
-    else
-        v.expand = 1.0f + extrusion;
+    if (v.shadowActive) v.layers |= kLayerShadow;
+    if (v.extrudeSteps > 0) v.layers |= kLayerExtrude;
+    if (v.glowWidth > 0.0f && v.glow.a > 0.0f) v.layers |= kLayerGlow;
+    if (v.outlineWidth > 0.0f && v.outline.a > 0.0f) v.layers |= kLayerOutline;
+
+    if (!(v.emPx >= kExactReachEmPx)) {
+        const float reach = std::max(0.0f, v.emPx * shadowSoftRaw * 0.15f + std::sqrt(sx * sx + sy * sy));
+        const float extrusion = v.extrudeSteps > 0 ? length : 0.0f;
+        const float all = 1.0f + (v.shadowActive ? std::max(reach, extrusion) : extrusion);
+        for (float& m : v.margin) m = all;
+        return v;
+    }
+    // Every layer reads the distance at a point of the glyph's cell and is blank where that point
+    // lies outside it: the fill, glow and outline within the cell itself, the shadow within the
+    // cell moved by its offset, the extrusion within the cell moved along its offset. Softness
+    // only spreads a layer inside those cells. So the quad takes in those cells and no more;
+    // fragments beyond them would all be discarded, and on a software rasteriser a discarded
+    // fragment costs as much as a drawn one.
+    float lo[2] = {0.0f, 0.0f}, hi[2] = {0.0f, 0.0f};
+    const auto takeIn = [&](float dx, float dy) {
+        lo[0] = std::min(lo[0], dx);
+        lo[1] = std::min(lo[1], dy);
+        hi[0] = std::max(hi[0], dx);
+        hi[1] = std::max(hi[1], dy);
+    };
+    if (v.shadowActive) takeIn(sx, sy);
+    if (v.extrudeSteps > 0) takeIn(ex, ey);
+    v.margin[0] = kCellEdgeMargin - lo[0];
+    v.margin[1] = kCellEdgeMargin - lo[1];
+    v.margin[2] = kCellEdgeMargin + hi[0];
+    v.margin[3] = kCellEdgeMargin + hi[1];
     return v;
 }

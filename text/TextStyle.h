@@ -32,6 +32,16 @@ enum TextGradientMode : int {
     kGradientBaseline = 1,  // relative to each glyph's baseline
 };
 
+// The text shader's four layers beneath the fill, as bits. The shader gets them as LAYER_*
+// defines; a program built for one set of bits leaves the other layers out.
+enum TextLayer : int {
+    kLayerShadow = 1,
+    kLayerExtrude = 2,
+    kLayerGlow = 4,
+    kLayerOutline = 8,
+    kLayerSets = 16,  // every combination
+};
+
 // The shader's uniform values for one draw, after clamping, with the shadow and extrusion
 // decisions made. Plain data so the rules can be checked without GL.
 struct TextShaderValues {
@@ -46,8 +56,12 @@ struct TextShaderValues {
     float soft = 0, weight = 0;
     float gradient[2] = {0, 0};
     int gradientMode = 0;
-    float expand = 1;  // pixels added on every side of each quad
+    // Pixels added to the left, top, right and bottom of each quad: enough to take in the shadow
+    // and the extrusion, which are the only layers drawn outside a glyph's cell.
+    float margin[4] = {1, 1, 1, 1};
     bool shadowActive = false;
+    // The LAYER_* bits of the layers this draw shows (the shader's other layers draw nothing).
+    int layers = 0;
 };
 
 TextShaderValues resolveTextStyle(const TextStyle& style, float emPx, float opacity);

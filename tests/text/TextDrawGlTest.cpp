@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
+#include <string>
+#include <thread>
 
 #include "text/TextLayout.h"
 #include "text/TextRenderer.h"
@@ -144,17 +147,110 @@ TEST_F(TextDrawTest, ShadowIsDrawnAtItsOffsetAndOnlyWithOne) {
     const Picture none = draw(quads, 64.0f, style);
     EXPECT_EQ(none.count(shadow), 0);
 
+    // The shadow is the letter moved by the offset, whole, whichever way it points, also when
+    // the offset takes it out of the glyph's cell (its margin is 11 pixels at this size).
     style.shadowColor.a = 1.0f;
-    style.shadowOffset[0] = 6.0f;
-    style.shadowOffset[1] = 6.0f;
-    const Picture p = draw(quads, 64.0f, style);
-    const auto fill = p.box(isRed);
-    const auto shade = p.box(shadow);
-    ASSERT_GE(shade[0], 0);
-    EXPECT_NEAR(shade[2], fill[2] + 6, 1);
-    EXPECT_NEAR(shade[3], fill[3] + 6, 1);
-    // The shadow never shows through the opaque letter.
-    EXPECT_EQ(p.count([](const testgl::Rgba& c) { return c.r > 240 && c.b > 0; }), 0);
+    const float offsets[][2] = {{6, 6}, {-16, -16}, {16, -3}, {-3, 16}};
+    for (const auto& offset : offsets) {
+        style.shadowOffset[0] = offset[0];
+        style.shadowOffset[1] = offset[1];
+        const Picture p = draw(quads, 64.0f, style);
+        const auto fill = p.box(isRed);
+        const auto shade = p.box(shadow);
+        ASSERT_GE(shade[0], 0);
+        const int dx = int(offset[0]), dy = int(offset[1]);
+        SCOPED_TRACE(std::to_string(dx) + ", " + std::to_string(dy));
+        // The side the shadow sticks out on; on the other it hides behind the letter.
+        EXPECT_NEAR(dx > 0 ? shade[2] : shade[0], (dx > 0 ? fill[2] : fill[0]) + dx, 1);
+        EXPECT_NEAR(dy > 0 ? shade[3] : shade[1], (dy > 0 ? fill[3] : fill[1]) + dy, 1);
+        // The shadow never shows through the opaque letter.
+        EXPECT_EQ(p.count([](const testgl::Rgba& c) { return c.r > 240 && c.b > 0; }), 0);
+    }
+}
+
+TEST_F(TextDrawTest, ExtrusionReachesAlongItsOffsetEitherWay) {
+    const auto quads = layout(U"I", 64.0f, 70.0f, 10.0f);
+    TextStyle style;
+    style.fill = style.fill2 = {1, 0, 0, 1};
+    style.extrudeColor = {0, 1, 0, 1};
+    style.extrudeSteps = 24;
+    auto depth = [](const testgl::Rgba& c) { return c.g > 60 && c.r < 5; };
+    // Both ways further than the glyph cell's margin (11 pixels at this size).
+    for (float dx : {20.0f, -20.0f}) {
+        style.extrudeOffset[0] = dx;
+        style.extrudeOffset[1] = -dx / 2;
+        const Picture p = draw(quads, 64.0f, style);
+        const auto fill = p.box(isRed);
+        const auto solid = p.box(depth);
+        ASSERT_GE(solid[0], 0) << dx;
+        if (dx > 0) {
+            EXPECT_NEAR(solid[2], fill[2] + 20, 1);
+            EXPECT_NEAR(solid[1], fill[1] - 10, 1);
+        } else {
+            EXPECT_NEAR(solid[0], fill[0] - 20, 1);
+            EXPECT_NEAR(solid[3], fill[3] + 10, 1);
+        }
+    }
+}
+
+// A style with every layer that a set of layers names, the others left off.
+TextStyle styleWithLayers(int layers) {
+    TextStyle style;
+    style.fill = {1, 0.2f, 0.1f, 0.8f};
+    style.fill2 = {0.3f, 0.2f, 1, 1};
+    style.gradient[0] = 10;
+    style.gradient[1] = 70;
+    style.soft = 0.2f;
+    if (layers & kLayerShadow) {
+        style.shadowColor = {0, 0, 1, 0.6f};
+        style.shadowOffset[0] = 3;
+        style.shadowOffset[1] = 2;
+        style.shadowSoft = 0.3f;
+    }
+    if (layers & kLayerExtrude) {
+        style.extrudeColor = {0, 1, 0, 0.9f};
+        style.extrudeOffset[0] = -5;
+        style.extrudeOffset[1] = 4;
+        style.extrudeSteps = 6;
+    }
+    if (layers & kLayerGlow) {
+        style.glowColor = {0, 1, 1, 0.5f};
+        style.glowWidth = 0.1f;
+    }
+    if (layers & kLayerOutline) {
+        style.outlineColor = {1, 1, 0, 1};
+        style.outlineWidth = 0.04f;
+    }
+    return style;
+}
+
+int maxDifference(const Picture& a, const Picture& b) {
+    int most = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) most = std::max(most, std::abs(a.pixels[i] - b.pixels[i]));
+    return most;
+}
+
+TEST_F(TextDrawTest, EverySetOfLayersDrawsWithItsOwnProgramWhatTheGeneralProgramDraws) {
+    if (!GLEW_KHR_parallel_shader_compile && !GLEW_ARB_parallel_shader_compile)
+        GTEST_SKIP() << "the driver does not compile in the background; only the general program draws";
+    ASSERT_TRUE(renderer.variantsStarted());
+    const auto quads = layout(U"Ag", 40.0f, 30.0f, 20.0f);
+    for (int layers = 0; layers < kLayerSets; ++layers) {
+        const TextStyle style = styleWithLayers(layers);
+        ASSERT_EQ(resolveTextStyle(style, 40.0f, 1.0f).layers, layers);
+        // Waits in the test, never in the effect, until the set's program has been compiled.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!renderer.variantReady(layers)) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "layers " << layers << " not compiled in a minute";
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        renderer.setVariantsEnabled(false);
+        const Picture general = draw(quads, 40.0f, style, 0.9f);
+        renderer.setVariantsEnabled(true);
+        const Picture own = draw(quads, 40.0f, style, 0.9f);
+        EXPECT_GT(general.count(anyInk), 300) << "layers " << layers;
+        EXPECT_LE(maxDifference(general, own), 1) << "layers " << layers;
+    }
 }
 
 TEST_F(TextDrawTest, OutlineSurroundsTheLetterWithoutCoveringIt) {
