@@ -1,6 +1,7 @@
 // GPU cost of the HUD's two text draws at 1920x1080: the label words (opaque fill, no effect) and
 // the status lines (drop shadow, plus a glow in looks that glow), as the HUD records them over 12
-// targets, each draw finished with glFinish so the time includes llvmpipe's rasterising.
+// targets, each draw finished with glFinish so the time includes llvmpipe's rasterising. Each
+// draw runs with the general program and with the program of its style's layers.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -106,6 +107,14 @@ void hudTextDraw(benchmark::State& state) {
     drawRun();  // untimed: the driver compiles the program's machine code on first use
     for (auto _ : state) drawRun();
     state.counters["quads"] = static_cast<double>(run.quads->size());
+    // Pixels the quads cover with this draw's margins, overlaps counted per quad: every one runs
+    // the fragment shader, drawn or discarded.
+    const TextShaderValues values = resolveTextStyle(run.style, run.emPx, 1.0f);
+    double covered = 0.0;
+    for (const GlyphQuad& q : *run.quads)
+        covered += static_cast<double>((q.x1 - q.x0 + values.margin[0] + values.margin[2]) *
+                                       (q.y1 - q.y0 + values.margin[1] + values.margin[3]));
+    state.counters["quadPixels"] = covered;
     state.SetLabel(std::string(state.range(1) == 0 ? "labels"
                                : settings.glow     ? "status, glow"
                                                    : "status") +
