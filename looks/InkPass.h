@@ -23,8 +23,9 @@ public:
 
     // One feedback step: ensures the targets (both ink images at the half-resolution size, the
     // noise grid beside them), draws the noise grid, then the ink into the image not holding the
-    // latest one and flips the index. When a target cannot be made complete both draws are skipped. Leaves an ink target bound: the caller binds its own target again
-    // (the frame's GlScope puts back the rest).
+    // latest one and flips the index. When a target cannot be made complete both draws are
+    // skipped. Leaves an ink target bound: the caller binds its own target again (the frame's
+    // GlScope puts back the rest).
     void run(const LookFrame& frame);
     // Test seams and the offline renderer's wait, as for the composite: whether variants were
     // started, whether the one for a detect mode is ready (one non-blocking poll), whether any is

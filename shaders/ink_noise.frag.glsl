@@ -5,9 +5,10 @@
 // The fields vary slowly along x (the fibres' finest octave has about 27 cells across the image),
 // so 241 nodes across interpolate them to within about 1e-3 of the fbm: at most about half an
 // 8-bit step of fresh ink after the fibres' smoothstep, a twentieth on average. Along y the fibres
-// change every row, and the rows match the ink rows exactly. Column j is the node at x = j / (columns - 1): the first and the last node
-// sit on the image edges, so the ink pass never samples beyond them (a clamped edge would hold the
-// field flat over half a cell). Output: (flow x fbm, flow y fbm, fibre fbm, 1).
+// change every row, and the rows match the ink rows exactly. Column j is the node at
+// x = j / (columns - 1): the first and the last node sit on the image edges, so the ink pass never
+// samples beyond them (a clamped edge would hold the field flat over half a cell). Output: (flow x
+// fbm, flow y fbm, fibre fbm, 1).
 
 in vec2 vUV;
 in vec2 vPix;

@@ -8,8 +8,8 @@ void softenMaskBordered(const std::uint8_t* mask, int gw, int gh, float* out) {
     auto at = [&](int x, int y) {
         x = std::clamp(x, 0, gw - 1);
         y = std::clamp(y, 0, gh - 1);
-        return static_cast<float>(mask[static_cast<std::size_t>(y) * static_cast<std::size_t>(gw) +
-                                       static_cast<std::size_t>(x)]) /
+        return static_cast<float>(
+                   mask[static_cast<std::size_t>(y) * static_cast<std::size_t>(gw) + static_cast<std::size_t>(x)]) /
                255.0f;
     };
     const int bw = gw + 2;

@@ -224,7 +224,8 @@ TEST_F(Draw2DRender, NoLitPixelFallsOutsideItsPrimitivesQuad) {
             px,
             [&](float x, float y) {
                 const float dx = l.x1 - l.x0, dy = l.y1 - l.y0;
-                const float h = std::fmin(std::fmax(((x - l.x0) * dx + (y - l.y0) * dy) / (dx * dx + dy * dy), 0.0f), 1.0f);
+                const float h =
+                    std::fmin(std::fmax(((x - l.x0) * dx + (y - l.y0) * dy) / (dx * dx + dy * dy), 0.0f), 1.0f);
                 return strokeCoverage(std::hypot(x - l.x0 - dx * h, y - l.y0 - dy * h), l.width, soft);
             },
             l.soft ? "soft line" : "line");
