@@ -81,13 +81,9 @@ bool CompositePass::variantReady(const LookFrame& f) {
 }
 
 bool CompositePass::variantsCompiling() {
-    bool compiling = false;
-    if (variantsStarted_) {
-        for (ShaderProgram& v : variants_) compiling = v.pollBuild() == ShaderProgram::BuildState::Pending || compiling;
-        for (ShaderProgram& v : cellVariants_)
-            compiling = v.pollBuild() == ShaderProgram::BuildState::Pending || compiling;
-    }
-    return compiling;
+    if (!variantsStarted_) return false;
+    const bool composite = ShaderProgram::anyPending(variants_, kVariantCount);
+    return ShaderProgram::anyPending(cellVariants_, kDetectVariants) || composite;
 }
 
 ShaderProgram& CompositePass::cellProgramFor(const LookFrame& f) {

@@ -37,12 +37,7 @@ bool InkPass::variantReady(int detectMode) {
     return variantsStarted_ && variants_[variantIndex(detectMode)].pollBuild() == ShaderProgram::BuildState::Ready;
 }
 
-bool InkPass::variantsCompiling() {
-    bool compiling = false;
-    if (variantsStarted_)
-        for (ShaderProgram& v : variants_) compiling = v.pollBuild() == ShaderProgram::BuildState::Pending || compiling;
-    return compiling;
-}
+bool InkPass::variantsCompiling() { return variantsStarted_ && ShaderProgram::anyPending(variants_, kVariantCount); }
 
 ShaderProgram& InkPass::programFor(int detectMode) {
     return variantsEnabled_ && variantReady(detectMode) ? variants_[variantIndex(detectMode)] : program_;

@@ -69,12 +69,7 @@ bool TextRenderer::variantReady(int layers) {
     return layers >= 0 && layers < kLayerSets && variants_[layers].pollBuild() == ShaderProgram::BuildState::Ready;
 }
 
-bool TextRenderer::variantsCompiling() {
-    bool compiling = false;
-    if (variantsStarted_)
-        for (ShaderProgram& v : variants_) compiling = v.pollBuild() == ShaderProgram::BuildState::Pending || compiling;
-    return compiling;
-}
+bool TextRenderer::variantsCompiling() { return variantsStarted_ && ShaderProgram::anyPending(variants_, kLayerSets); }
 
 ShaderProgram& TextRenderer::programFor(int layers) {
     return variantsStarted_ && variantsEnabled_ && variantReady(layers) ? variants_[layers] : program_;

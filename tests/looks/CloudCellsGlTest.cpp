@@ -40,19 +40,6 @@ std::vector<std::uint8_t> testPicture(int w, int h) {
     return px;
 }
 
-std::vector<std::uint8_t> ramp(int w, int h, int step) {
-    std::vector<std::uint8_t> v(static_cast<std::size_t>(w) * h);
-    for (std::size_t i = 0; i < v.size(); ++i)
-        v[i] = static_cast<std::uint8_t>((i * static_cast<std::size_t>(step)) & 0xff);
-    return v;
-}
-
-int maxDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-    int most = a.size() == b.size() ? 0 : 255;
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) most = std::max(most, std::abs(a[i] - b[i]));
-    return most;
-}
-
 // Green channel bytes above a faint fill: the dots a picture shows.
 int dotPixels(const std::vector<std::uint8_t>& px) {
     int n = 0;
@@ -72,8 +59,8 @@ protected:
         input_ = testgl::makeTexture(kW, kH, picture);
         // The same picture in the lower-left corner of a larger texture, as some hosts hand it over.
         paddedInput_ = testgl::makeTexture(kW, kH, picture, 128, 128);
-        mask_ = testgl::r8Texture(kGridW, kGridH, ramp(kGridW, kGridH, 29));
-        bg_ = testgl::r8Texture(kGridW, kGridH, ramp(kGridW, kGridH, 53));
+        mask_ = testgl::r8Texture(kGridW, kGridH, looktest::rampBytes(kGridW, kGridH, 29));
+        bg_ = testgl::r8Texture(kGridW, kGridH, looktest::rampBytes(kGridW, kGridH, 53));
     }
     void TearDown() override {
         for (GLuint* t : {&input_, &paddedInput_, &mask_, &bg_}) looktest::deleteTexture(*t);
@@ -129,11 +116,11 @@ TEST_F(CloudCellsTest, PointCloudFromCellsEqualsEvaluationAtEveryPixel) {
                 ASSERT_GT(dotPixels(expected), kW * kH / 50) << what << ": too few dots to compare";
 
                 cells_.pass().setVariantsEnabled(false);
-                EXPECT_LE(maxDifference(cells_.draw(f), expected), 1) << what << ", general programs";
+                EXPECT_LE(looktest::maxDifference(cells_.draw(f), expected), 1) << what << ", general programs";
                 if (!variants) continue;
                 ASSERT_TRUE(waitForVariants(f)) << what << ": variants not ready within a minute";
                 cells_.pass().setVariantsEnabled(true);
-                EXPECT_LE(maxDifference(cells_.draw(f), expected), 1) << what << ", variants";
+                EXPECT_LE(looktest::maxDifference(cells_.draw(f), expected), 1) << what << ", variants";
             }
 }
 

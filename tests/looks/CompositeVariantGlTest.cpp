@@ -35,28 +35,15 @@ std::vector<std::uint8_t> testPicture() {
     return px;
 }
 
-std::vector<std::uint8_t> rampR8(int w, int h, int step) {
-    std::vector<std::uint8_t> v(static_cast<std::size_t>(w) * h);
-    for (std::size_t i = 0; i < v.size(); ++i)
-        v[i] = static_cast<std::uint8_t>((i * static_cast<std::size_t>(step)) & 0xff);
-    return v;
-}
-
-int maxDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-    int most = a.size() == b.size() ? 0 : 255;
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) most = std::max(most, std::abs(a[i] - b[i]));
-    return most;
-}
-
 class CompositeVariantTest : public GlTest {
 protected:
     void SetUp() override {
         GlTest::SetUp();
         ASSERT_TRUE(rig_.setUp(kW, kH));
         input_ = testgl::makeTexture(kW, kH, testPicture());
-        mask_ = testgl::r8Texture(kGridW, kGridH, rampR8(kGridW, kGridH, 23));
-        bg_ = testgl::r8Texture(kGridW, kGridH, rampR8(kGridW, kGridH, 41));
-        ink_ = testgl::r8Texture(kGridW, kGridH, rampR8(kGridW, kGridH, 67));
+        mask_ = testgl::r8Texture(kGridW, kGridH, looktest::rampBytes(kGridW, kGridH, 23));
+        bg_ = testgl::r8Texture(kGridW, kGridH, looktest::rampBytes(kGridW, kGridH, 41));
+        ink_ = testgl::r8Texture(kGridW, kGridH, looktest::rampBytes(kGridW, kGridH, 67));
     }
     void TearDown() override {
         for (GLuint* t : {&input_, &mask_, &bg_, &ink_}) looktest::deleteTexture(*t);
@@ -110,7 +97,7 @@ TEST_F(CompositeVariantTest, EveryVariantDrawsWhatTheGeneralProgramDraws) {
                     const std::vector<std::uint8_t> general = rig_.draw(f);
                     rig_.pass().setVariantsEnabled(true);
                     const std::vector<std::uint8_t> variant = rig_.draw(f);
-                    EXPECT_LE(maxDifference(general, variant), 1) << what;
+                    EXPECT_LE(looktest::maxDifference(general, variant), 1) << what;
                 }
 }
 

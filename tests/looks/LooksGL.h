@@ -1,7 +1,9 @@
 // Small GL helpers for the look pass tests: texture clean-up and one composite draw into a
 // stand-in host framebuffer.
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "gl/GlState.h"
@@ -13,6 +15,21 @@ namespace looktest {
 inline void deleteTexture(GLuint& tex) {
     if (tex) glDeleteTextures(1, &tex);
     tex = 0;
+}
+
+// w x h bytes counting up by `step` (wrapping): analysis-grid contents that differ cell to cell.
+inline std::vector<std::uint8_t> rampBytes(int w, int h, int step) {
+    std::vector<std::uint8_t> v(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] = static_cast<std::uint8_t>((i * static_cast<std::size_t>(step)) & 0xff);
+    return v;
+}
+
+// Largest byte difference of two pictures; 255 when their sizes differ.
+inline int maxDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    int most = a.size() == b.size() ? 0 : 255;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) most = std::max(most, std::abs(a[i] - b[i]));
+    return most;
 }
 
 // Draws the composite once, as the frame pipeline does (its pre-pass first), into an RGBA8 target
