@@ -6,6 +6,7 @@
 
 #include "gl/GlslDefines.h"
 #include "gl/ShaderProgram.h"
+#include "tests/support/FloatDraw.h"
 #include "tests/support/GlTestFixture.h"
 
 namespace {
@@ -36,28 +37,9 @@ TEST_F(GlslDefinesTest, NumbersAndCodesReachTheShaderBitForBit) {
     ShaderProgram program;
     ASSERT_TRUE(program.build(vertex.c_str(), fragment.c_str(), "defines-test")) << fragment;
 
-    GLuint tex = 0, fbo = 0, vao = 0;
-    glGenTextures(1, &tex);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kCount, 1, 0, GL_RGBA, GL_FLOAT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
-    glViewport(0, 0, kCount, 1);
-    glGenVertexArrays(1, &vao);
-    glBindVertexArray(vao);
     glUseProgram(program.program());
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    std::vector<float> px(static_cast<std::size_t>(kCount * 4));
-    glReadPixels(0, 0, kCount, 1, GL_RGBA, GL_FLOAT, px.data());
+    const std::vector<float> px = testgl::drawFloats(kCount, 1);
     glUseProgram(0);
-    glBindVertexArray(0);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteVertexArrays(1, &vao);
-    glDeleteFramebuffers(1, &fbo);
-    glDeleteTextures(1, &tex);
     program.release();
 
     for (int i = 0; i < kCount; ++i) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gl/ShaderProgram.h"
+#include "tests/support/FloatDraw.h"
 #include "tests/support/GlTestFixture.h"
 #include "vision/MaskGate.h"
 #include "vision/VisionTextures.h"
@@ -48,17 +49,6 @@ const char* kVertex =
 std::vector<float> drawBoth(const VisionTextures& textures, int gw, int gh) {
     ShaderProgram program;
     EXPECT_TRUE(program.build(kVertex, kFragment, "mask-gate-test"));
-    GLuint tex = 0, fbo = 0, vao = 0;
-    glGenTextures(1, &tex);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kOutW, kOutH, 0, GL_RGBA, GL_FLOAT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
-    glViewport(0, 0, kOutW, kOutH);
-    glGenVertexArrays(1, &vao);
-    glBindVertexArray(vao);
     glUseProgram(program.program());
     program.bindTexture("uMask", 0, textures.mask());
     program.bindTexture("uGate", 1, textures.gate());
@@ -66,20 +56,13 @@ std::vector<float> drawBoth(const VisionTextures& textures, int gw, int gh) {
     glUniform2f(program.uniformLocation("uMaskTexel"), 1.0f / static_cast<float>(gw), 1.0f / static_cast<float>(gh));
     glUniform4f(program.uniformLocation("uGateMap"), map.scale[0], map.scale[1], map.offset[0], map.offset[1]);
     glUniform2f(program.uniformLocation("uOut"), kOutW, kOutH);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    std::vector<float> px(static_cast<std::size_t>(kOutW * kOutH * 4));
-    glReadPixels(0, 0, kOutW, kOutH, GL_RGBA, GL_FLOAT, px.data());
+    const std::vector<float> px = testgl::drawFloats(kOutW, kOutH);
     for (GLuint unit : {0u, 1u}) {
         glActiveTexture(GL_TEXTURE0 + unit);
         glBindTexture(GL_TEXTURE_2D, 0);
     }
     glActiveTexture(GL_TEXTURE0);
     glUseProgram(0);
-    glBindVertexArray(0);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteVertexArrays(1, &vao);
-    glDeleteFramebuffers(1, &fbo);
-    glDeleteTextures(1, &tex);
     program.release();
     return px;
 }

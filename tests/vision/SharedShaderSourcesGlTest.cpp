@@ -11,6 +11,7 @@
 
 #include "embedded/EmbeddedFile.h"
 #include "gl/ShaderProgram.h"
+#include "tests/support/FloatDraw.h"
 #include "tests/support/GlTestFixture.h"
 
 namespace {
@@ -25,29 +26,10 @@ protected:
         fs += fragmentBody;
         ShaderProgram program;
         EXPECT_TRUE(program.build(embeddedShaders::text("fullscreen.vert.glsl"), fs.c_str(), "shared-test"));
-        GLuint tex = 0, fbo = 0, vao = 0;
-        glGenTextures(1, &tex);
-        glBindTexture(GL_TEXTURE_2D, tex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, w, h, 0, GL_RGBA, GL_FLOAT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glGenFramebuffers(1, &fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
-        glViewport(0, 0, w, h);
-        glGenVertexArrays(1, &vao);
-        glBindVertexArray(vao);
         glUseProgram(program.program());
         glUniform2f(program.uniformLocation("uRes"), static_cast<float>(w), static_cast<float>(h));
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        std::vector<float> pixels(static_cast<std::size_t>(w * h * 4));
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_FLOAT, pixels.data());
+        std::vector<float> pixels = testgl::drawFloats(w, h);
         glUseProgram(0);
-        glBindVertexArray(0);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteVertexArrays(1, &vao);
-        glDeleteFramebuffers(1, &fbo);
-        glDeleteTextures(1, &tex);
         program.release();
         return pixels;
     }
