@@ -14,6 +14,21 @@
 
 namespace {
 
+// A w x h frame over `input`, whose analysis grid (160 x 90 cells) is the flat R8 texture `cells`
+// for every grid texture a pass reads: background, mask and the composite's gate.
+LookFrame frameOver(GLuint input, GLuint cells, int w, int h) {
+    LookFrame f;
+    f.inputTexture = input;
+    f.bgTexture = cells;
+    f.maskTexture = cells;
+    f.gateTexture = cells;
+    f.gridWidth = 160;
+    f.gridHeight = 90;
+    f.width = w;
+    f.height = h;
+    return f;
+}
+
 // Args: look, output width, output height.
 void compositePass(benchmark::State& state) {
     if (!testgl::sharedContext()) {
@@ -31,14 +46,7 @@ void compositePass(benchmark::State& state) {
     GLuint input = testgl::flatTexture(w, h, 128, 128, 128, 128);
     GLuint mask = testgl::flatR8Texture(160, 90, 200);
 
-    LookFrame f;
-    f.inputTexture = input;
-    f.bgTexture = mask;
-    f.gateTexture = mask;
-    f.gridWidth = 160;
-    f.gridHeight = 90;
-    f.width = w;
-    f.height = h;
+    LookFrame f = frameOver(input, mask, w, h);
     f.look = static_cast<int>(state.range(0));
     f.detectMode = 1;
     f.main[0] = f.main[1] = f.main[2] = 1.0f;
@@ -87,14 +95,7 @@ void cloudCells(benchmark::State& state) {
     pass.build();
     GLuint input = testgl::flatTexture(1920, 1080, 128, 128, 128, 128);
     GLuint mask = testgl::flatR8Texture(160, 90, 200);
-    LookFrame f;
-    f.inputTexture = input;
-    f.bgTexture = mask;
-    f.gateTexture = mask;
-    f.gridWidth = 160;
-    f.gridHeight = 90;
-    f.width = 1920;
-    f.height = 1080;
+    LookFrame f = frameOver(input, mask, 1920, 1080);
     f.look = kLookPointCloud;
     f.detectMode = static_cast<int>(state.range(0));
     const bool variant = state.range(1) != 0;
@@ -133,12 +134,7 @@ void inkPass(benchmark::State& state) {
     pass.build();
     GLuint input = testgl::flatTexture(w, h, 128, 128, 128, 128);
     GLuint mask = testgl::flatR8Texture(160, 90, 200);
-    LookFrame f;
-    f.inputTexture = input;
-    f.bgTexture = mask;
-    f.gateTexture = mask;
-    f.width = w;
-    f.height = h;
+    LookFrame f = frameOver(input, mask, w, h);
     f.dt = 1.0f / 60.0f;
     f.detectMode = 1;
     for (auto _ : state) {
