@@ -49,6 +49,13 @@ TEST(RenderArguments, ShapeErrorsAreRejectedWithAReason) {
         {{"-o", "a.mp4", "--size", "x"}, "--size"},
         {{"-o", "a.mp4", "--fps", "fast"}, "--fps"},
         {{"-o", "a.mp4", "--fps", "nan"}, "--fps"},
+        {{"-o", "a.mp4", "--fps", "30000/0"}, "--fps"},
+        {{"-o", "a.mp4", "--fps", "1/2"}, "--fps"},
+        {{"-o", "a.mp4", "--start", "-1"}, "--start"},
+        {{"-o", "a.mp4", "--start", "1:75"}, "--start"},
+        {{"-o", "a.mp4", "--duration", "0"}, "--duration"},
+        {{"-o", "a.mp4", "--start", "10", "--to", "0:09"}, "--to"},
+        {{"-o", "a.mp4", "--duration", "2", "--to", "5"}, "not both"},
         {{"-o", "a.mp4", "--frames", "-3"}, "--frames"},
         {{"-o", "a.mp4", "--bpm", "1000"}, "--bpm"},
         {{"-o", "a.mp4", "--set", "Look"}, "NAME=VALUE"},
@@ -75,13 +82,23 @@ TEST(RenderArguments, GoodArgumentsFillTheOptions) {
     EXPECT_EQ(o.outputKind, OutputKind::PngFrames);
     EXPECT_EQ(o.width, 1920);
     EXPECT_EQ(o.height, 1080);
-    EXPECT_DOUBLE_EQ(o.fps, 29.97);
+    EXPECT_EQ(o.fps.text(), "2997/100");
     EXPECT_DOUBLE_EQ(o.bpm, 128);
     EXPECT_EQ(o.maxFrames, 10);
     ASSERT_EQ(o.sets.size(), 2u);
     EXPECT_EQ(o.sets[0].first, "Label Text");
     EXPECT_EQ(o.sets[0].second, "ALPHA, BRAVO");
     EXPECT_EQ(o.sets[1].first, "Look");
+    EXPECT_TRUE(o.audio);
+    // An NTSC rate stays the exact fraction; times take seconds or clock forms.
+    const RenderOptions part =
+        parse({"-i", "a.mp4", "-o", "b.mp4", "--fps", "30000/1001", "--start", "1:02.5", "--to", "1:10", "--no-audio"})
+            .options;
+    EXPECT_EQ(part.fps.text(), "30000/1001");
+    EXPECT_DOUBLE_EQ(part.start, 62.5);
+    EXPECT_DOUBLE_EQ(part.duration, 7.5);
+    EXPECT_FALSE(part.audio);
+    EXPECT_DOUBLE_EQ(parse({"-o", "b.mp4", "--duration", "1:00:01"}).options.duration, 3601);
     EXPECT_EQ(parse({"--help"}).action, ParseOutcome::Action::Help);
     EXPECT_EQ(parse({"--list-params"}).action, ParseOutcome::Action::Run);
 }

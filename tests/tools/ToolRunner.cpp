@@ -119,9 +119,12 @@ std::vector<std::string> listFolder(const std::string& path) {
 
 bool writeMovingSquareClip(const std::string& path, int width, int height, int frames, int fps) {
     render::ChildProcess encoder;
-    render::EncoderChoice h264;
-    if (!encoder.start(render::encodeCommand(path, width, height, fps, h264), render::ChildProcess::Pipe::ToStdin))
-        return false;
+    render::EncodeRequest h264;
+    h264.outputPath = path;
+    h264.width = width;
+    h264.height = height;
+    h264.fps = render::Rate{fps, 1};
+    if (!encoder.start(render::encodeCommand(h264), render::ChildProcess::Pipe::ToStdin)) return false;
     render::RgbaImage frame;
     frame.resize(width, height);
     const int side = height / 4;

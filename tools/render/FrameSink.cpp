@@ -51,9 +51,17 @@ VideoFileSink::~VideoFileSink() {
     if (!temporary_.empty()) std::remove(temporary_.c_str());
 }
 
-bool VideoFileSink::open(int width, int height, double fps, std::string& error) {
+bool VideoFileSink::open(int width, int height, Rate fps, std::string& error) {
     temporary_ = hiddenSibling(path_, "partial");
-    if (!encoder_.start(encodeCommand(temporary_, width, height, fps, choice_), ChildProcess::Pipe::ToStdin)) {
+    EncodeRequest encode;
+    encode.outputPath = temporary_;
+    encode.width = width;
+    encode.height = height;
+    encode.fps = fps;
+    encode.choice = request_.choice;
+    encode.colour = outputColour(width, height, request_.fullRange);
+    encode.audio = request_.audio;
+    if (!encoder_.start(encodeCommand(encode), ChildProcess::Pipe::ToStdin)) {
         error = encoder_.error() + " (is ffmpeg installed?)";
         return false;
     }
@@ -62,7 +70,7 @@ bool VideoFileSink::open(int width, int height, double fps, std::string& error) 
 
 bool VideoFileSink::write(RgbaImage& frame, std::string& error) {
     // Without alpha in the file, premultiplied colour is already the picture over black.
-    if (choice_.keepsAlpha) unpremultiply(frame);
+    if (request_.choice.keepsAlpha) unpremultiply(frame);
     if (!encoder_.writeAll(frame.pixels.data(), frame.byteSize())) {
         error = "the encoder stopped accepting frames (see ffmpeg's message above)";
         return false;
@@ -96,7 +104,7 @@ void VideoFileSink::discard() {
 
 std::string VideoFileSink::describe() const {
     const char* codec = "H.264";
-    switch (choice_.codec) {
+    switch (request_.choice.codec) {
         case VideoCodec::ProRes4444:
             codec = "ProRes 4444 with alpha";
             break;
@@ -121,7 +129,7 @@ std::string PngFrameSink::framePath(long n) const {
     return dir + "frame" + number;
 }
 
-bool PngFrameSink::open(int, int, double, std::string& error) {
+bool PngFrameSink::open(int, int, Rate, std::string& error) {
     if (extensionOf(target_) == ".png") return true;
     std::string dir = target_;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();

@@ -14,7 +14,7 @@ namespace render {
 class FrameSink {
 public:
     virtual ~FrameSink() = default;
-    virtual bool open(int width, int height, double fps, std::string& error) = 0;
+    virtual bool open(int width, int height, Rate fps, std::string& error) = 0;
     // May modify the frame (alpha conversion, row order).
     virtual bool write(RgbaImage& frame, std::string& error) = 0;
     // Finishes writing (the encoder completes the file).
@@ -26,11 +26,18 @@ public:
     virtual std::string describe() const = 0;
 };
 
+// How a video output is made besides its size and rate.
+struct VideoSinkRequest {
+    EncoderChoice choice;
+    bool fullRange = false;  // the input had full-range levels: keep them
+    AudioRequest audio;      // the input's sound, muxed beside the picture
+};
+
 class VideoFileSink : public FrameSink {
 public:
-    VideoFileSink(std::string path, EncoderChoice choice) : path_(std::move(path)), choice_(std::move(choice)) {}
+    VideoFileSink(std::string path, VideoSinkRequest request) : path_(std::move(path)), request_(std::move(request)) {}
     ~VideoFileSink() override;
-    bool open(int width, int height, double fps, std::string& error) override;
+    bool open(int width, int height, Rate fps, std::string& error) override;
     bool write(RgbaImage& frame, std::string& error) override;
     bool close(std::string& error) override;
     bool keep(std::string& error) override;
@@ -42,14 +49,14 @@ public:
 private:
     std::string path_;
     std::string temporary_;
-    EncoderChoice choice_;
+    VideoSinkRequest request_;
     ChildProcess encoder_;
 };
 
 class PngFrameSink : public FrameSink {
 public:
     explicit PngFrameSink(std::string target) : target_(std::move(target)) {}
-    bool open(int width, int height, double fps, std::string& error) override;
+    bool open(int width, int height, Rate fps, std::string& error) override;
     bool write(RgbaImage& frame, std::string& error) override;
     bool close(std::string&) override { return true; }
     bool keep(std::string&) override { return true; }

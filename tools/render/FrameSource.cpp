@@ -6,6 +6,7 @@
 
 #include "tools/render/FfmpegCommands.h"
 #include "tools/render/ImageFiles.h"
+#include "tools/render/RenderMessages.h"
 
 namespace render {
 
@@ -13,7 +14,7 @@ bool VideoFileSource::open(std::string& error) {
     live_ = isLiveInput(request_.path);
     // A live source is opened twice when probed (camera or stream); with the size and rate given
     // the probe is not needed at all.
-    const bool probe = !live_ || request_.width <= 0 || request_.fps <= 0;
+    const bool probe = !live_ || request_.width <= 0 || !request_.fps.valid();
     if (probe) {
         int status = 0;
         const std::string text = captureOutput(probeCommand(request_.path), status);
@@ -29,22 +30,35 @@ bool VideoFileSource::open(std::string& error) {
     } else {
         displaySize(info_, width_, height_);
     }
-    fps_ = request_.fps > 0 ? request_.fps : info_.fps;
-    frameCount_ = live_ ? 0 : info_.frameCount;
-    frameCountExact_ = info_.frameCountExact;
-    if (request_.fps > 0 && info_.fps > 0 && std::fabs(request_.fps - info_.fps) > 1e-9) {
-        // Resampling keeps the duration: the count scales with the rate.
-        frameCount_ = static_cast<long>(std::lround(static_cast<double>(frameCount_) * request_.fps / info_.fps));
-        frameCountExact_ = false;
+    rate_ = request_.fps.valid() ? request_.fps : info_.rate;
+    frameCount_ = 0;
+    frameCountExact_ = false;
+    if (!live_ && rate_.valid() && info_.duration > 0) {
+        // Frames are picked by time, so the count follows the picture's length at the output rate.
+        double seconds = std::max(0.0, info_.duration - request_.start);
+        if (request_.duration > 0) seconds = std::min(seconds, request_.duration);
+        frameCount_ = static_cast<long>(std::lround(seconds * rate_.value()));
+        frameCountExact_ = info_.durationOfStream;
     }
     DecodeRequest decode;
     decode.inputPath = request_.path;
     decode.width = width_;
     decode.height = height_;
     decode.fit = request_.fit;
-    // Resampling a source of unknown rate still pins the output to the requested one.
-    decode.fps = request_.fps > 0 && std::fabs(request_.fps - info_.fps) > 1e-9 ? request_.fps : 0.0;
+    // A live source delivers what it has when it has it; it is only paced when asked to.
+    decode.fps = live_ ? request_.fps : rate_;
+    decode.start = request_.start;
+    decode.duration = request_.duration;
     decode.vp9Alpha = info_.codec == "vp9" && info_.alpha;
+    decode.colour = inputColour(info_);
+    if (decode.colour.interlaced && request_.deinterlace) {
+        decode.deinterlace = true;
+        notes_.push_back(messages::kDeinterlacing);
+    }
+    if (decode.colour.transfer != Transfer::Sdr && request_.toneMap) {
+        decode.toneMap = true;
+        notes_.push_back(decode.colour.transfer == Transfer::Pq ? messages::kToneMappingPq : messages::kToneMappingHlg);
+    }
     if (!decoder_.start(decodeCommand(decode), ChildProcess::Pipe::FromStdout)) {
         error = decoder_.error();
         return false;

@@ -20,10 +20,16 @@ public:
     virtual bool next(RgbaImage& frame) = 0;
     virtual int width() const = 0;
     virtual int height() const = 0;
-    virtual double fps() const = 0;           // 0 when the source has no rate of its own
+    // The rate frames come at; invalid when the source has no rate of its own.
+    virtual Rate rate() const = 0;
     virtual long frameCountHint() const = 0;  // 0 when unknown
-    // The hint is the container's own count (not estimated from a duration or a resampled rate).
+    // The hint comes from the picture's own length, not from a container's, which may count a
+    // longer sound track.
     virtual bool frameCountExact() const { return true; }
+    // What the probe found about a video input; nullptr for other sources and unprobed live ones.
+    virtual const VideoInfo* videoInfo() const { return nullptr; }
+    // Lines for the user about what the source changes on the way (deinterlacing, tone mapping).
+    const std::vector<std::string>& notes() const { return notes_; }
     // Frames arrive as they happen (camera, network): no length, and reading may wait.
     virtual bool live() const { return false; }
     // Stops a decoder early without it complaining about the closed pipe.
@@ -35,15 +41,21 @@ public:
 
 protected:
     std::string error_;
+    std::vector<std::string> notes_;
 };
 
 // What the renderer asks of a video input: the size to deliver (0: the size a player would show),
-// how to fit another aspect ratio into it, and a rate to resample to (0: the input's own).
+// how to fit another aspect ratio into it, the rate frames are picked at by their timestamps
+// (invalid: the input's own), and the part of the input to read.
 struct VideoSourceRequest {
     std::string path;
     int width = 0, height = 0;
     Fit fit = Fit::Letterbox;
-    double fps = 0.0;
+    Rate fps;
+    double start = 0.0;     // seconds into the input
+    double duration = 0.0;  // > 0: at most this long
+    bool deinterlace = true;  // when the stream says it is interlaced
+    bool toneMap = true;      // when the stream is PQ or HLG
 };
 
 class VideoFileSource : public FrameSource {
@@ -54,21 +66,20 @@ public:
     bool next(RgbaImage& frame) override;
     int width() const override { return width_; }
     int height() const override { return height_; }
-    double fps() const override { return fps_; }
+    Rate rate() const override { return rate_; }
     long frameCountHint() const override { return frameCount_; }
     bool frameCountExact() const override { return frameCountExact_; }
     bool live() const override { return live_; }
     void stop() override { decoder_.terminate(); }
     void interrupt() override { decoder_.interrupt(); }
-    // What the probe found (empty for a live input opened without probing).
-    const VideoInfo& info() const { return info_; }
+    const VideoInfo* videoInfo() const override { return info_.width > 0 ? &info_ : nullptr; }
 
 private:
     VideoSourceRequest request_;
     VideoInfo info_;
     ChildProcess decoder_;
     int width_ = 0, height_ = 0;
-    double fps_ = 0.0;
+    Rate rate_;
     long frameCount_ = 0;
     bool frameCountExact_ = false;
     bool live_ = false;
@@ -85,7 +96,7 @@ public:
     bool next(RgbaImage& frame) override;
     int width() const override { return width_; }
     int height() const override { return height_; }
-    double fps() const override { return 0.0; }
+    Rate rate() const override { return Rate{}; }
     long frameCountHint() const override { return static_cast<long>(files_.size()); }
 
 private:

@@ -26,7 +26,10 @@ namespace {
 
 constexpr int kDefaultWidth = 1280;
 constexpr int kDefaultHeight = 720;
-constexpr double kDefaultFps = 30.0;
+constexpr Rate kDefaultFps{30, 1};
+// Frames an input may come up short at its end without being called truncated: a container's
+// stated length rounds up the last frame's duration, a damaged frame is skipped.
+constexpr long kEndSlackFrames = 2;
 constexpr long kDefaultFramesWithoutInput = 150;
 constexpr int kMaxLoggedMessages = 20;
 
@@ -90,6 +93,10 @@ std::unique_ptr<FrameSource> makeSource(const RenderOptions& o) {
             request.height = o.height;
             request.fit = o.fit;
             request.fps = o.fps;
+            request.start = o.start;
+            request.duration = o.duration;
+            request.deinterlace = o.deinterlace;
+            request.toneMap = o.toneMap;
             return std::make_unique<VideoFileSource>(request);
         }
         case InputKind::ImageFolder:
@@ -102,7 +109,8 @@ std::unique_ptr<FrameSource> makeSource(const RenderOptions& o) {
 // Size, rate and length of the render, from the options and the input.
 struct RenderPlan {
     int width = kDefaultWidth, height = kDefaultHeight;
-    double fps = kDefaultFps;
+    Rate fps = kDefaultFps;
+    long skip = 0;      // source frames read and not rendered (--start on a rate-less source)
     long frames = 0;    // 0: until the input ends
     long total = 0;     // for progress; 0 when unknown
     long expected = 0;  // frames the input says it has, up to --frames; 0 when it does not say
@@ -114,10 +122,14 @@ RenderPlan planRender(const RenderOptions& o, const FrameSource* source) {
     if (source) {
         plan.width = source->width();
         plan.height = source->height();
-        if (source->fps() > 0) plan.fps = source->fps();
+        if (source->rate().valid()) plan.fps = source->rate();
         plan.total = source->frameCountHint();
         plan.expected = plan.total;
         plan.expectedExact = source->frameCountExact();
+        // A container's length is its longest track's: with sound beside the picture it says
+        // nothing certain about the picture.
+        const VideoInfo* info = source->videoInfo();
+        if (!plan.expectedExact && info && !info->audioCodec.empty()) plan.expected = 0;
     } else {
         plan.frames = kDefaultFramesWithoutInput;
         plan.total = plan.frames;
@@ -126,9 +138,20 @@ RenderPlan planRender(const RenderOptions& o, const FrameSource* source) {
         plan.width = o.width;
         plan.height = o.height;
     }
-    if (o.fps > 0) plan.fps = o.fps;
+    if (o.fps.valid()) plan.fps = o.fps;
+    if (source && !source->rate().valid()) {
+        // Stills have no time of their own: --start and --duration count frames at the output rate.
+        plan.skip = std::lround(o.start * plan.fps.value());
+        const long count = std::max(0L, plan.total - plan.skip);
+        plan.total = plan.expected = count;
+        if (o.duration > 0) {
+            plan.frames = std::max(1L, std::lround(o.duration * plan.fps.value()));
+            plan.total = plan.expected = std::min(count, plan.frames);
+        }
+    }
     if (o.maxFrames > 0) {
-        plan.frames = o.maxFrames;
+        if (plan.frames > 0) plan.frames = std::min(plan.frames, o.maxFrames);
+        else plan.frames = o.maxFrames;
         plan.total = plan.total > 0 ? std::min(plan.total, o.maxFrames) : o.maxFrames;
         if (plan.expected > o.maxFrames) {
             plan.expected = o.maxFrames;
@@ -139,10 +162,10 @@ RenderPlan planRender(const RenderOptions& o, const FrameSource* source) {
 }
 
 // Whether an input that stopped after `done` frames ended before its stated length. A length
-// estimated from the duration may be off by a frame or so.
+// taken from the container rather than the picture may be off by more.
 bool endedShort(long done, const RenderPlan& plan) {
     if (plan.expected <= 0) return false;
-    const long slack = plan.expectedExact ? 0 : 1 + plan.expected / 100;
+    const long slack = kEndSlackFrames + (plan.expectedExact ? 0 : plan.expected / 100);
     return done + slack < plan.expected;
 }
 
@@ -222,14 +245,40 @@ int renderOutput(const RenderOptions& o, EffectHost& host, const std::vector<Par
     }
     const RenderPlan plan = planRender(o, source.get());
     const bool live = source && source->live();
+    if (source)
+        for (const std::string& note : source->notes()) out.line(note);
 
     std::unique_ptr<FrameSink> sink;
     if (o.outputKind == OutputKind::PngFrames) {
         sink = std::make_unique<PngFrameSink>(o.outputPath);
     } else {
-        EncoderChoice choice = chooseEncoder(o.outputPath, wantAlpha);
-        if (!choice.note.empty()) out.line("note: " + choice.note);
-        sink = std::make_unique<VideoFileSink>(o.outputPath, choice);
+        VideoSinkRequest request;
+        request.choice = chooseEncoder(o.outputPath, wantAlpha);
+        if (!request.choice.note.empty()) out.line("note: " + request.choice.note);
+        if (request.choice.codec == VideoCodec::H264 && (plan.width % 2 || plan.height % 2))
+            out.line(messages::paddedToEven(plan.width + plan.width % 2, plan.height + plan.height % 2));
+        const VideoInfo* info = source ? source->videoInfo() : nullptr;
+        if (info) request.fullRange = inputColour(*info).fullRange;
+        if (info && !info->audioCodec.empty() && o.audio) {
+            if (live) {
+                out.line(messages::kLiveSoundNotKept);
+            } else {
+                request.audio.action = chooseAudio(o.outputPath, info->audioCodec);
+                // A copied track cut at --start keeps timestamps from before the cut in some
+                // containers (WebM shifts the picture by them); encoded, it starts where asked.
+                if (request.audio.action == AudioAction::Copy && o.start > 0)
+                    request.audio.action = defaultAudioEncoding(o.outputPath);
+                request.audio.inputPath = o.inputPath;
+                request.audio.start = o.start;
+                request.audio.duration = o.duration;
+                if (plan.frames > 0) {
+                    const double planned = plan.fps.timeOf(plan.frames);
+                    request.audio.duration =
+                        request.audio.duration > 0 ? std::min(request.audio.duration, planned) : planned;
+                }
+            }
+        }
+        sink = std::make_unique<VideoFileSink>(o.outputPath, request);
     }
 
     EffectInstance effect;
@@ -254,7 +303,7 @@ int renderOutput(const RenderOptions& o, EffectHost& host, const std::vector<Par
     writer.start();
     const Clock::time_point started = Clock::now();
     Timings t;
-    long rendered = 0, done = 0;
+    long rendered = 0, done = 0, skipped = 0;
     bool ok = true, cancelled = false, inputEnded = false;
     // Moves the oldest read-back frame to the writer.
     auto handOver = [&]() -> bool {
@@ -293,11 +342,16 @@ int renderOutput(const RenderOptions& o, EffectHost& host, const std::vector<Par
                 }
                 break;
             }
+            if (skipped < plan.skip) {
+                reader->giveBack(frame);
+                ++skipped;
+                continue;
+            }
             input.upload(*frame);
             reader->giveBack(frame);
         }
         Clock::time_point t1 = Clock::now();
-        if (!effect.render(source ? &input : nullptr, rendered / plan.fps, o.bpm, error)) {
+        if (!effect.render(source ? &input : nullptr, plan.fps.timeOf(rendered), o.bpm, error)) {
             ok = false;
             break;
         }
@@ -364,9 +418,9 @@ int renderOutput(const RenderOptions& o, EffectHost& host, const std::vector<Par
         const double elapsed = Seconds(Clock::now() - started).count();
         char line[256];
         std::snprintf(line, sizeof line,
-                      "rendered %ld frames at %dx%d, %.3g fps timeline, in %.1f s (%.1f frames/s; input %.1f s, "
+                      "rendered %ld frames at %dx%d, %s fps timeline, in %.1f s (%.1f frames/s; input %.1f s, "
                       "effect %.1f s, output %.1f s)",
-                      done, plan.width, plan.height, plan.fps, elapsed, elapsed > 0 ? done / elapsed : 0.0, t.decode,
+                      done, plan.width, plan.height, plan.fps.text().c_str(), elapsed, elapsed > 0 ? done / elapsed : 0.0, t.decode,
                       t.render, t.encode);
         out.line(line);
         out.line("wrote " + sink->describe());
@@ -405,6 +459,8 @@ int renderContactSheet(const RenderOptions& o, EffectHost& host, const std::vect
     RgbaImage frame;
     long done = 0;
     bool inputEnded = false;
+    for (long skipped = 0; source && skipped < plan.skip; ++skipped)
+        if (!source->next(frame)) break;
     while (ok && done <= last) {
         if (out.cancelled()) {
             cancelled = true;
@@ -422,7 +478,7 @@ int renderContactSheet(const RenderOptions& o, EffectHost& host, const std::vect
             input.upload(frame);
         }
         for (EffectInstance& e : effects)
-            if (ok) ok = e.render(source ? &input : nullptr, done / plan.fps, o.bpm, error);
+            if (ok) ok = e.render(source ? &input : nullptr, plan.fps.timeOf(done), o.bpm, error);
         ++done;
         log.flush();
         out.progress(RenderStage::ContactSheet, done, last + 1);

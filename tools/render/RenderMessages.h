@@ -27,5 +27,15 @@ inline std::string interrupted(long done, const std::string& wrote) {
            (wrote.empty() ? "nothing written" : "wrote " + wrote);
 }
 constexpr const char* kNoFrames = "the input has no frames";
+inline std::string paddedToEven(int width, int height) {
+    return "note: H.264 needs even sides: the output is padded with black to " + std::to_string(width) + "x" +
+           std::to_string(height);
+}
+constexpr const char* kLiveSoundNotKept = "note: the sound of a live input is not kept";
+constexpr const char* kDeinterlacing = "note: the input is interlaced: deinterlacing it (--no-deinterlace keeps the fields)";
+constexpr const char* kToneMappingPq =
+    "note: the input is HDR (PQ): tone-mapping it to SDR BT.709 (--no-tonemap passes it through)";
+constexpr const char* kToneMappingHlg =
+    "note: the input is HDR (HLG): tone-mapping it to SDR BT.709 (--no-tonemap passes it through)";
 
 }  // namespace render::messages

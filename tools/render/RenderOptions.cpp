@@ -43,8 +43,10 @@ namespace {
 // names the option and what it takes.
 struct RawArguments {
     std::string input, output, preset, size, fit, fps, frames, bpm, sheet, sheetFrame, sheetWidth;
+    std::string start, duration, to;
     std::vector<std::string> sets;
     bool listParams = false, quiet = false, allowShort = false;
+    bool noAudio = false, noDeinterlace = false, noTonemap = false;
 };
 
 // CLI11 indents the lines of a description but does not break them.
@@ -101,10 +103,19 @@ void declare(CLI::App& app, RawArguments& a) {
                    "distorted), crop (fills, edges cut) or stretch")
         ->type_name("MODE");
     app.add_option("--fps", a.fps,
-                   "frame rate; a video input is resampled to it, frames duplicated or dropped so the "
-                   "duration stays (default: the input's; 30 for images or no input)")
+                   "frame rate, e.g. 25 or 30000/1001; frame n shows the input at time n / fps, frames "
+                   "duplicated or dropped by their timestamps so the duration stays, also for variable "
+                   "frame rate clips (default: the input's nominal rate; 30 for images or no input)")
         ->type_name("N");
+    app.add_option("--start", a.start, "begin this far into the input: seconds (12.5) or [H:]M:SS(.fff)")
+        ->type_name("TIME");
+    app.add_option("--duration", a.duration, "render at most this much of the input (same forms as --start)")
+        ->type_name("TIME");
+    app.add_option("--to", a.to, "end at this time of the input instead of its end (same forms)")->type_name("TIME");
     app.add_option("--frames", a.frames, "render at most N frames (default: all; 150 without input)")->type_name("N");
+    app.add_flag("--no-audio", a.noAudio, "leave the input's sound out of a video output (kept by default)");
+    app.add_flag("--no-deinterlace", a.noDeinterlace, "keep the fields of interlaced input as they are");
+    app.add_flag("--no-tonemap", a.noTonemap, "pass PQ or HLG input through without tone-mapping it to SDR");
     app.add_flag("--allow-short", a.allowShort, "accept an input that ends before its stated length");
     app.add_option("--bpm", a.bpm, "send this tempo with a bar phase taken from the frame time")->type_name("N");
     app.add_option("--contact-sheet", a.sheet, "PNG with one frame in each of the seven looks, labelled")
@@ -192,11 +203,31 @@ ParseOutcome parseRenderArguments(int argc, const char* const* argv) {
             return fail("bad --fit \"" + a.fit + "\"; use letterbox, crop or stretch");
     }
     if (given("--fps")) {
-        double v;
-        if (!parseNumber(a.fps, v) || v < 1.0 || v > 1000.0)
-            return fail("bad --fps \"" + a.fps + "\"; use a number from 1 to 1000");
-        o.fps = v;
+        Rate r;
+        if (!parseRate(a.fps, r) || r.value() < 1.0 || r.value() > 1000.0)
+            return fail("bad --fps \"" + a.fps + "\"; use a rate from 1 to 1000, e.g. 25, 29.97 or 30000/1001");
+        o.fps = r;
     }
+    const std::pair<const char*, std::string*> times[] = {
+        {"--start", &a.start}, {"--duration", &a.duration}, {"--to", &a.to}};
+    double seconds[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i)
+        if (given(times[i].first) && !parseTime(*times[i].second, seconds[i]))
+            return fail(std::string("bad ") + times[i].first + " \"" + *times[i].second +
+                        "\"; use seconds (12.5) or [H:]M:SS(.fff)");
+    if (given("--duration") && given("--to")) return fail("give --duration or --to, not both");
+    o.start = seconds[0];
+    if (given("--duration")) {
+        if (seconds[1] <= 0) return fail("bad --duration \"" + a.duration + "\"; it must be longer than 0");
+        o.duration = seconds[1];
+    }
+    if (given("--to")) {
+        if (seconds[2] <= o.start) return fail("bad --to \"" + a.to + "\"; it must come after --start");
+        o.duration = seconds[2] - o.start;
+    }
+    o.audio = !a.noAudio;
+    o.deinterlace = !a.noDeinterlace;
+    o.toneMap = !a.noTonemap;
     if (given("--frames") && !parseWhole(a.frames, 1, 100000000, o.maxFrames))
         return fail("bad --frames \"" + a.frames + "\"; use a whole number of at least 1");
     if (given("--bpm")) {

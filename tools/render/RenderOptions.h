@@ -23,8 +23,13 @@ struct RenderOptions {
     int width = 0;  // 0: the input's size
     int height = 0;
     Fit fit = Fit::Letterbox;  // how an input of another aspect ratio fills --size
-    double fps = 0.0;          // 0: the input's rate; else the input is resampled to it
+    Rate fps;                  // invalid: the input's rate; else the input is resampled to it
+    double start = 0.0;        // seconds into the input where the render begins
+    double duration = 0.0;     // > 0: render at most this much of the input (--duration, --to)
     long maxFrames = -1;       // -1: every frame of the input
+    bool audio = true;         // the input's sound goes into a video output
+    bool deinterlace = true;   // interlaced input is deinterlaced
+    bool toneMap = true;       // PQ and HLG input is tone-mapped to SDR
     double bpm = 0.0;          // 0: no beat info
     std::string contactSheetPath;
     long sheetFrame = 48;

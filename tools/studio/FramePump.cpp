@@ -211,6 +211,7 @@ bool FramePump::open(const SourceRequest& request, std::string& error) {
             decode_.height = height_;
             decode_.fit = render::Fit::Stretch;
             decode_.vp9Alpha = info.codec == "vp9" && info.alpha;
+            decode_.colour = render::inputColour(info);
             fps_ = info.fps > 0.0 ? info.fps : kImageFolderFps;
             frames_ = info.frameCount;
             break;
