@@ -19,6 +19,7 @@
 #include "tools/render/RenderMessages.h"
 
 using render::RgbaImage;
+using tooltest::runFfmpeg;
 using tooltest::runRenderTool;
 using tooltest::TempDir;
 namespace messages = render::messages;
@@ -53,13 +54,6 @@ std::vector<RgbaImage> loadFrames(const std::string& prefix) {
         frames.push_back(std::move(f));
     }
     return frames;
-}
-
-bool runFfmpeg(std::vector<std::string> args) {
-    args.insert(args.begin(), {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"});
-    int status = 0;
-    render::captureOutput(args, status);
-    return status == 0;
 }
 
 std::string readFile(const std::string& path) {

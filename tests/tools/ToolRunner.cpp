@@ -220,6 +220,29 @@ int quadrantCentreDifference(const render::RgbaImage& a, const render::RgbaImage
     return worst;
 }
 
+bool runFfmpeg(std::vector<std::string> args) {
+    args.insert(args.begin(), {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"});
+    int status = 0;
+    render::captureOutput(args, status);
+    return status == 0;
+}
+
+std::map<std::string, std::string> probeStream(const std::string& path, const std::string& selector) {
+    int status = 0;
+    const std::string text = render::captureOutput(
+        {"ffprobe", "-v", "error", "-select_streams", selector, "-show_entries", "stream:stream_tags", "-of",
+         "default=noprint_wrappers=1", "file:" + path},
+        status);
+    std::map<std::string, std::string> entries;
+    std::istringstream in(text);
+    std::string line;
+    while (status == 0 && std::getline(in, line)) {
+        const auto eq = line.find('=');
+        if (eq != std::string::npos) entries.emplace(line.substr(0, eq), line.substr(eq + 1));
+    }
+    return entries;
+}
+
 bool probeVideo(const std::string& path, ProbedVideo& out) {
     int status = 0;
     const std::string text =

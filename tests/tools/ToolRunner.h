@@ -3,6 +3,7 @@
 // SENTRYLUME_RENDER_TOOL in the environment points the suite at another build of the tool (to
 // show what an older one gets wrong).
 #pragma once
+#include <map>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -73,6 +74,13 @@ render::RgbaImage turned(const render::RgbaImage& image, bool clockwise);
 // each of the quadrant centres: robust to codec noise and edges, blind to nothing that moves,
 // flips or recolours a quadrant.
 int quadrantCentreDifference(const render::RgbaImage& a, const render::RgbaImage& b, bool withAlpha = false);
+
+// ffmpeg with the given arguments after its quiet, overwriting options; true when it succeeded.
+bool runFfmpeg(std::vector<std::string> args);
+
+// ffprobe's stream entries (codec_type, duration, color_space, tags as "TAG:NAME"...) for the
+// first stream the selector picks ("v:0", "a:0"); empty when there is none.
+std::map<std::string, std::string> probeStream(const std::string& path, const std::string& selector);
 
 struct ProbedVideo {
     int width = 0, height = 0;

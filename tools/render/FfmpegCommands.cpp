@@ -172,7 +172,9 @@ std::vector<std::string> decodeCommand(const DecodeRequest& r) {
     vf += "scale=" + w + ":" + h + ",setsar=1,";
     // Frames picked by their own timestamps: frame n shows the input at n / rate even when the
     // input's frames come at uneven times.
-    if (r.fps.valid()) vf += "fps=" + r.fps.text() + ",";
+    // Counted from the start point, not from the first frame: a clip whose first frame comes late
+    // (or a cut between two frames) still has frame n at n / rate.
+    if (r.fps.valid()) vf += "fps=fps=" + r.fps.text() + ":start_time=0,";
     vf += "vflip";
     cmd.insert(cmd.end(), {"-vf", vf});
     // What the filters made goes out as it is: no frame doubled or dropped after them.
@@ -389,6 +391,7 @@ bool parseProbeOutput(const std::string& text, VideoInfo& info) {
     info.rotation = s.haveSideRotation ? s.sideRotation : s.tagRotate;
     // r_frame_rate is the rate that represents every timestamp: the nominal rate of a phone clip
     // with dropped frames. It can be a time base (90000) for odd files; then the average it is.
+    info.averageRate = s.avgRate;
     info.rate = s.avgRate;
     if (s.rRate.valid() && (!s.avgRate.valid() || (s.rRate.value() <= 240.0 && s.rRate.value() >= s.avgRate.value())))
         info.rate = s.rRate;

@@ -41,6 +41,7 @@ struct VideoInfo {
     int height = 0;
     double fps = 0.0;  // the rate frames are resampled to by default (rate.value()); 0 when unknown
     Rate rate;         // the stream's nominal rate (r_frame_rate when plausible, else the average)
+    Rate averageRate;  // frames over duration: below the nominal rate when frames come unevenly
     long frameCount = 0;           // 0 when unknown (then estimated from the duration when possible)
     bool frameCountExact = false;  // stated by the container, not estimated from the duration
     // How long the video stream lasts, in seconds (0 when unknown). From the stream itself when

@@ -39,6 +39,8 @@ bool VideoFileSource::open(std::string& error) {
         if (request_.duration > 0) seconds = std::min(seconds, request_.duration);
         frameCount_ = static_cast<long>(std::lround(seconds * rate_.value()));
         frameCountExact_ = info_.durationOfStream;
+        const double slowest = info_.averageRate.valid() ? info_.averageRate.value() : rate_.value();
+        framesPerInputFrame_ = std::max(1L, static_cast<long>(std::ceil(rate_.value() / slowest - 1e-9)));
     }
     DecodeRequest decode;
     decode.inputPath = request_.path;

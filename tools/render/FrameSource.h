@@ -26,6 +26,9 @@ public:
     // The hint comes from the picture's own length, not from a container's, which may count a
     // longer sound track.
     virtual bool frameCountExact() const { return true; }
+    // Output frames one input frame may stand for: an input ends at its last frame's start, so a
+    // slow last frame shortens it by that many.
+    virtual long framesPerInputFrame() const { return 1; }
     // What the probe found about a video input; nullptr for other sources and unprobed live ones.
     virtual const VideoInfo* videoInfo() const { return nullptr; }
     // Lines for the user about what the source changes on the way (deinterlacing, tone mapping).
@@ -69,6 +72,7 @@ public:
     Rate rate() const override { return rate_; }
     long frameCountHint() const override { return frameCount_; }
     bool frameCountExact() const override { return frameCountExact_; }
+    long framesPerInputFrame() const override { return framesPerInputFrame_; }
     bool live() const override { return live_; }
     void stop() override { decoder_.terminate(); }
     void interrupt() override { decoder_.interrupt(); }
@@ -82,6 +86,7 @@ private:
     Rate rate_;
     long frameCount_ = 0;
     bool frameCountExact_ = false;
+    long framesPerInputFrame_ = 1;
     bool live_ = false;
     bool ended_ = false;
 };

@@ -115,6 +115,7 @@ struct RenderPlan {
     long total = 0;     // for progress; 0 when unknown
     long expected = 0;  // frames the input says it has, up to --frames; 0 when it does not say
     bool expectedExact = false;
+    long endSlack = kEndSlackFrames;  // frames the input may come up short without being cut
 };
 
 RenderPlan planRender(const RenderOptions& o, const FrameSource* source) {
@@ -126,6 +127,7 @@ RenderPlan planRender(const RenderOptions& o, const FrameSource* source) {
         plan.total = source->frameCountHint();
         plan.expected = plan.total;
         plan.expectedExact = source->frameCountExact();
+        plan.endSlack = kEndSlackFrames + source->framesPerInputFrame() - 1;
         // A container's length is its longest track's: with sound beside the picture it says
         // nothing certain about the picture.
         const VideoInfo* info = source->videoInfo();
@@ -165,7 +167,7 @@ RenderPlan planRender(const RenderOptions& o, const FrameSource* source) {
 // taken from the container rather than the picture may be off by more.
 bool endedShort(long done, const RenderPlan& plan) {
     if (plan.expected <= 0) return false;
-    const long slack = kEndSlackFrames + (plan.expectedExact ? 0 : plan.expected / 100);
+    const long slack = plan.endSlack + (plan.expectedExact ? 0 : plan.expected / 100);
     return done + slack < plan.expected;
 }
 
