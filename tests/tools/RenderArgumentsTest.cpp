@@ -47,6 +47,7 @@ TEST(RenderArguments, ShapeErrorsAreRejectedWithAReason) {
         {{"-o", "a.mp4", "--size", "12.5x10"}, "--size"},
         {{"-o", "a.mp4", "--size", "20000x10"}, "--size"},
         {{"-o", "a.mp4", "--size", "x"}, "--size"},
+        {{"-o", "a.mp4", "--size", "16384x16384"}, "larger than ffmpeg"},
         {{"-o", "a.mp4", "--fps", "fast"}, "--fps"},
         {{"-o", "a.mp4", "--fps", "nan"}, "--fps"},
         {{"-o", "a.mp4", "--fps", "30000/0"}, "--fps"},

@@ -129,6 +129,25 @@ InputColour inputColour(const VideoInfo& info) {
     return c;
 }
 
+std::vector<std::string> firstFrameCommand(const std::string& inputPath) {
+    return {"ffprobe",       "-v",       "error", "-select_streams", "v:0", "-read_intervals", "%+#1", "-show_entries",
+            "frame=width,height", "-of", "default=noprint_wrappers=1", ffmpegInputArgument(inputPath)};
+}
+
+bool parseFirstFrame(const std::string& text, int& width, int& height) {
+    std::istringstream in(text);
+    std::string line;
+    int w = 0, h = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("width=", 0) == 0 && w == 0) w = std::atoi(line.c_str() + 6);
+        if (line.rfind("height=", 0) == 0 && h == 0) h = std::atoi(line.c_str() + 7);
+    }
+    if (w <= 0 || h <= 0) return false;
+    width = w;
+    height = h;
+    return true;
+}
+
 std::vector<std::string> decodeCommand(const DecodeRequest& r) {
     std::vector<std::string> cmd = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error"};
     // The native VP9 decoder drops the alpha plane that WebM carries beside the picture.

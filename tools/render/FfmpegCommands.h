@@ -22,6 +22,13 @@ struct EncoderChoice {
 // gets H.264 (which drops alpha: transparent areas come out black).
 EncoderChoice chooseEncoder(const std::string& outputPath, bool wantAlpha);
 
+// ffmpeg refuses a picture once its sides plus 128-pixel margins, at 8 bytes a pixel, reach
+// 2^31 bytes.
+inline constexpr long long kMaxFfmpegPixels = ((1LL << 31) - 1) / 8;
+inline bool fitsFfmpegPicture(int width, int height) {
+    return (static_cast<long long>(width) + 128) * (static_cast<long long>(height) + 128) < kMaxFfmpegPixels;
+}
+
 // How a picture of another aspect ratio fills the output size.
 enum class Fit { Stretch, Letterbox, Crop };
 
@@ -33,6 +40,11 @@ bool isLiveInput(const std::string& path);
 std::string ffmpegInputArgument(const std::string& path);
 
 std::vector<std::string> probeCommand(const std::string& inputPath);
+// Decodes the first frame only: its size is what the decoder delivers, which codecs that place
+// the picture inside padding (Theora) state otherwise in the stream header.
+std::vector<std::string> firstFrameCommand(const std::string& inputPath);
+// The "width=" and "height=" of firstFrameCommand's output; false when either is missing.
+bool parseFirstFrame(const std::string& text, int& width, int& height);
 
 // What ffprobe reports about the first video stream (cover pictures skipped) and the first audio
 // stream.

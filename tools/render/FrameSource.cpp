@@ -23,6 +23,11 @@ bool VideoFileSource::open(std::string& error) {
                                                  : "no readable video stream in " + request_.path;
             return false;
         }
+        if (!live_) {
+            // What players show is what the decoder delivers, not what the header states.
+            const std::string first = captureOutput(firstFrameCommand(request_.path), status);
+            if (status == 0) parseFirstFrame(first, info_.width, info_.height);
+        }
     }
     if (request_.width > 0) {
         width_ = request_.width;

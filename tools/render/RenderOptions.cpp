@@ -192,6 +192,9 @@ ParseOutcome parseRenderArguments(int argc, const char* const* argv) {
     o.presetPath = a.preset;
     if (given("--size") && !parseSize(a.size, o.width, o.height))
         return fail("bad --size \"" + a.size + "\"; use WIDTHxHEIGHT, e.g. 1920x1080 (1..16384 each)");
+    if (given("--size") && !fitsFfmpegPicture(o.width, o.height))
+        return fail("bad --size \"" + a.size + "\": larger than ffmpeg can decode or encode (" +
+                    std::to_string(kMaxFfmpegPixels / 1000000) + " million pixels at most, e.g. 16000x16000)");
     if (given("--fit")) {
         if (a.fit == "letterbox")
             o.fit = Fit::Letterbox;
