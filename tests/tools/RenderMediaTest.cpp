@@ -398,3 +398,28 @@ TEST(RenderMedia, OddSizeForH264IsPaddedAndSaidOnce) {
     EXPECT_EQ(v.width, 64);
     EXPECT_EQ(v.height, 48);
 }
+
+// Stills have no clock of their own: --start and --duration count frames at the output rate.
+TEST(RenderMedia, PartOfAnImageFolderCountsFramesAtTheRate) {
+    TempDir dir;
+    const std::string stills = dir.file("stills");
+    ASSERT_EQ(::mkdir(stills.c_str(), 0755), 0);
+    for (int i = 0; i < 8; ++i) {
+        RgbaImage still;
+        still.resize(16, 16);
+        for (std::size_t p = 0; p < still.pixels.size(); ++p) still.pixels[p] = p % 4 == 3 ? 255 : 30 * i;
+        std::string error;
+        ASSERT_TRUE(render::savePng(stills + "/" + std::to_string(i) + ".png", still, error)) << error;
+    }
+    const std::string out = dir.file("part/");
+    tooltest::ToolResult r = runRenderTool(
+        with({"-i", stills, "-o", out, "--fps", "20", "--start", "0.15", "--duration", "0.1"}, kIdentity));
+    ASSERT_EQ(r.exitCode, 0) << r.errorText;
+    ASSERT_EQ(tooltest::listFolder(out), (std::vector<std::string>{"frame_000001.png", "frame_000002.png"}));
+    for (int n = 1; n <= 2; ++n) {
+        RgbaImage f;
+        std::string error;
+        ASSERT_TRUE(render::loadImage(out + "frame_00000" + std::to_string(n) + ".png", f, error)) << error;
+        EXPECT_NEAR(f.at(8, 8)[0], 30 * (2 + n), 2) << "frame " << n;
+    }
+}

@@ -212,6 +212,8 @@ bool FramePump::open(const SourceRequest& request, std::string& error) {
             decode_.fit = render::Fit::Stretch;
             decode_.vp9Alpha = info.codec == "vp9" && info.alpha;
             decode_.colour = render::inputColour(info);
+            // Frames at one steady rate, as the render tool reads them, so frame n is at n / fps.
+            decode_.fps = info.rate;
             fps_ = info.fps > 0.0 ? info.fps : kImageFolderFps;
             frames_ = info.frameCount;
             break;
