@@ -59,7 +59,9 @@ bool decodeAsPlayer(const std::string& path, std::vector<RgbaImage>& frames) {
     const auto v = tooltest::probeStream(path, "v:0");
     const int w = static_cast<int>(number(v, "width")), h = static_cast<int>(number(v, "height"));
     if (w <= 0 || h <= 0) return false;
-    const std::string space = text(v, "color_space");
+    std::string space = text(v, "color_space");
+    // Untagged, players go by the size.
+    if (space.empty() || space == "unknown") space = w >= 1280 || h > 576 ? "bt709" : "smpte170m";
     const std::string matrix = space == "bt709" ? "bt709" : space == "bt470bg" ? "bt470" : "smpte170m";
     const std::string range = text(v, "color_range") == "pc" ? "full" : "limited";
     std::vector<std::string> cmd = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error"};
