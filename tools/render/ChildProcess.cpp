@@ -49,6 +49,7 @@ bool ChildProcess::start(const std::vector<std::string>& argv, Pipe pipe) {
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         if (pipe == Pipe::FromStdout) posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     }
+    if (stderrFd_ >= 0) posix_spawn_file_actions_adddup2(&actions, stderrFd_, STDERR_FILENO);
     // The child gets a process group of its own: Ctrl-C in a terminal then reaches only us, and we
     // stop our children in order (close the encoder's input so it finishes the file, ask the
     // decoder to stop) instead of each ffmpeg reacting on its own to a pipe that breaks.

@@ -22,6 +22,9 @@ public:
     // Starts argv[0] (searched in PATH) with the given pipe. The child's stdin is /dev/null unless
     // it is the pipe; its stderr is inherited. Returns false with error() set when it cannot start.
     bool start(const std::vector<std::string>& argv, Pipe pipe);
+    // Before start(): the child's stderr goes to this descriptor (still owned by the caller)
+    // instead of being inherited, so its messages can be read back and reworded.
+    void redirectStderr(int fd) { stderrFd_ = fd; }
 
     // Writes all bytes to the child's stdin; false when the child stopped reading.
     bool writeAll(const void* data, std::size_t size);
@@ -48,6 +51,7 @@ private:
     std::mutex pidMutex_;
     pid_t pid_ = -1;
     int fd_ = -1;
+    int stderrFd_ = -1;
     std::string error_;
 };
 

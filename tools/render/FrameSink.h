@@ -47,33 +47,50 @@ public:
     const std::string& temporaryPath() const { return temporary_; }
 
 private:
+    // What the encoder said (it runs at -loglevel error), with the hidden
+    // name replaced by the target's; the last few lines joined.
+    std::string encoderLog() const;
+    bool failWithLog(int status, std::string& error);
+
     std::string path_;
     std::string temporary_;
     VideoSinkRequest request_;
     ChildProcess encoder_;
+    int log_ = -1;  // an in-memory file that takes the encoder's stderr
 };
 
+// Frames are written under hidden names and renamed when the render is kept, so a failed render
+// leaves an earlier render's frames as they were. Once kept, frames of the same naming pattern
+// beyond this render's last (left by an earlier, longer render) are removed: the folder then holds
+// exactly this render's sequence. Other files are never touched.
 class PngFrameSink : public FrameSink {
 public:
     explicit PngFrameSink(std::string target) : target_(std::move(target)) {}
+    ~PngFrameSink() override;
     bool open(int width, int height, Rate fps, std::string& error) override;
     bool write(RgbaImage& frame, std::string& error) override;
     bool close(std::string&) override { return true; }
-    bool keep(std::string&) override { return true; }
+    bool keep(std::string& error) override;
     void discard() override;
     std::string describe() const override;
     // The file name of frame n (1-based): "dir/frame_000001.png" or "dir/shot_000001.png".
     std::string framePath(long n) const;
+    // Where frame n waits until the render is kept.
+    std::string stagedPath(long n) const;
 
 private:
+    bool removeStaleFrames(std::string& error) const;
+
     std::string target_;
     std::string createdFolder_;  // removed again on discard
     long written_ = 0;
+    long kept_ = 0;  // frames renamed to their final names
 };
 
 // The folder a file or "dir/" target lives in ("." for a bare name).
 std::string parentFolder(const std::string& path);
-// Writes a PNG under a temporary name and renames it, so a failure leaves no partial file.
+// Writes a PNG under a temporary name and renames it, so a failure leaves no partial file and an
+// existing file is only replaced by a complete one. Errors name path, not the temporary.
 bool savePngAtomically(const std::string& path, const RgbaImage& topDown, std::string& error);
 
 }  // namespace render

@@ -90,6 +90,34 @@ bool VideoFileSource::next(RgbaImage& frame) {
     return false;
 }
 
+bool naturalLess(const std::string& a, const std::string& b) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            std::size_t ei = i, ej = j;
+            while (ei < a.size() && digit(a[ei])) ++ei;
+            while (ej < b.size() && digit(b[ej])) ++ej;
+            // By value without converting (runs may be longer than any integer): leading zeros
+            // skipped, then the longer run is the larger, then digit by digit.
+            std::size_t zi = i, zj = j;
+            while (zi + 1 < ei && a[zi] == '0') ++zi;
+            while (zj + 1 < ej && b[zj] == '0') ++zj;
+            if (ei - zi != ej - zj) return ei - zi < ej - zj;
+            const int c = a.compare(zi, ei - zi, b, zj, ej - zj);
+            if (c != 0) return c < 0;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size()) return j < b.size();
+    return a < b;
+}
+
 std::vector<std::string> listImageFiles(const std::string& folder) {
     std::vector<std::string> names;
     DIR* dir = ::opendir(folder.c_str());
@@ -101,7 +129,7 @@ std::vector<std::string> listImageFiles(const std::string& folder) {
             names.push_back(name);
     }
     ::closedir(dir);
-    std::sort(names.begin(), names.end());
+    std::sort(names.begin(), names.end(), naturalLess);
     const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     for (std::string& n : names) n = base + n;
     return names;
@@ -110,12 +138,12 @@ std::vector<std::string> listImageFiles(const std::string& folder) {
 bool ImageFolderSource::open(std::string& error) {
     files_ = listImageFiles(folder_);
     if (files_.empty()) {
-        error = "no PNG, JPEG, BMP or TGA images in " + folder_;
+        error = messages::noImagesIn(folder_);
         return false;
     }
     if (!loadImage(files_[0], first_, error)) return false;
-    width_ = first_.width;
-    height_ = first_.height;
+    width_ = targetWidth_ > 0 ? targetWidth_ : first_.width;
+    height_ = targetHeight_ > 0 ? targetHeight_ : first_.height;
     return true;
 }
 
@@ -128,13 +156,8 @@ bool ImageFolderSource::next(RgbaImage& frame) {
         return false;
     }
     ++nextIndex_;
-    if (frame.width != width_ || frame.height != height_) {
-        error_ = path + " is " + std::to_string(frame.width) + "x" + std::to_string(frame.height) +
-                 " but the sequence is " + std::to_string(width_) + "x" + std::to_string(height_);
-        return false;
-    }
-    if (targetWidth_ > 0 && (targetWidth_ != width_ || targetHeight_ != height_))
-        frame = fitImage(frame, targetWidth_, targetHeight_, fit_);
+    // Photos of a shoot come in both orientations and from several cameras: each is fitted.
+    if (frame.width != width_ || frame.height != height_) frame = fitImage(frame, width_, height_, fit_);
     flipRows(frame);
     premultiply(frame);
     return true;

@@ -93,8 +93,9 @@ private:
 
 class ImageFolderSource : public FrameSource {
 public:
+    // Pictures of another size than the first are fitted to the first's size (letterboxed).
     explicit ImageFolderSource(std::string folder) : folder_(std::move(folder)) {}
-    // Every picture delivered at this size, fitted like video input.
+    // Every picture delivered at this size (0x0: the first picture's), fitted like video input.
     ImageFolderSource(std::string folder, int width, int height, Fit fit)
         : folder_(std::move(folder)), targetWidth_(width), targetHeight_(height), fit_(fit) {}
     bool open(std::string& error) override;
@@ -114,7 +115,10 @@ private:
     RgbaImage first_;
 };
 
-// The image files of a folder that the renderer reads, sorted by name.
+// The image files of a folder that the renderer reads, in naturalLess order.
 std::vector<std::string> listImageFiles(const std::string& folder);
+// Name order as people number files: runs of digits compare by their value ("frame_2" before
+// "frame_10"), the rest byte by byte; names that tie ("a01", "a1") fall back to plain order.
+bool naturalLess(const std::string& a, const std::string& b);
 
 }  // namespace render

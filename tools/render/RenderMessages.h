@@ -38,4 +38,37 @@ constexpr const char* kToneMappingPq =
 constexpr const char* kToneMappingHlg =
     "note: the input is HDR (HLG): tone-mapping it to SDR BT.709 (--no-tonemap passes it through)";
 
+// Writing outputs. The name is always the one the user gave, never a hidden temporary one.
+inline std::string cannotWrite(const std::string& path, const std::string& reason) {
+    return "cannot write " + path + ": " + reason;
+}
+inline std::string encoderFailed(const std::string& path, const std::string& reason) {
+    return "ffmpeg could not write " + path + (reason.empty() ? std::string() : ": " + reason);
+}
+inline std::string staleFrameNotRemoved(const std::string& path, const std::string& reason) {
+    return "cannot remove " + path + " left from an earlier render: " + reason;
+}
+
+// Image folders.
+inline std::string noImagesIn(const std::string& folder) { return "no PNG, JPEG, BMP or TGA images in " + folder; }
+inline std::string cannotReadImage(const std::string& path, const std::string& reason) {
+    return "cannot read image " + path + ": " + reason;
+}
+
+// Preset files.
+inline std::string presetIsFolder(const std::string& path) {
+    return "the preset " + path + " is a folder; give a JSON or INI file";
+}
+inline std::string presetUnreadable(const std::string& path, const std::string& reason) {
+    return "cannot read preset file " + path + ": " + reason;
+}
+
+// Parameter names.
+inline std::string unknownParameter(const std::string& name, const std::string& suggestion,
+                                    const std::string& validNames) {
+    return "unknown parameter \"" + name + "\"" +
+           (suggestion.empty() ? "; valid names: " : "; did you mean \"" + suggestion + "\"? All valid names: ") +
+           validNames;
+}
+
 }  // namespace render::messages
