@@ -2,14 +2,17 @@
 // is rendered, with exit status 2 from the tool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "tests/tools/ToolRunner.h"
 #include "tools/render/FfmpegCommands.h"
+#include "tools/render/FrameSource.h"
 #include "tools/render/ParamCatalog.h"
 #include "tools/render/PresetFile.h"
 #include "tools/render/ProgressBar.h"
 #include "tools/render/RenderJob.h"
+#include "tools/render/RenderMessages.h"
 #include "tools/render/RenderOptions.h"
 
 using namespace render;
@@ -109,6 +112,39 @@ TEST(ParamValues, UnknownNameListsTheValidNames) {
     ASSERT_FALSE(r.ok);
     EXPECT_NE(r.error.find("unknown parameter \"Line Widht\""), std::string::npos) << r.error;
     EXPECT_NE(r.error.find("\"Line Width\", \"Max Targets\""), std::string::npos) << r.error;
+}
+
+// The nearest name is suggested first when the slip is small; a different word gets the list only.
+TEST(ParamValues, UnknownNameSuggestsTheClosestOne) {
+    struct Case {
+        const char* typed;
+        const char* suggested;  // "" for none
+    };
+    const Case cases[] = {
+        {"Line Widht", "Line Width"},     // swapped letters
+        {"line with", "Line Width"},      // case and a dropped letter
+        {"Max Target", "Max Targets"},    // a dropped letter at the end
+        {"Data  Pulses", "Data Pulses"},  // an added one
+        {"Lok", "Look"},
+        {"Detecting", ""},
+        {"Colour", ""},
+        {"Speed", ""},
+    };
+    for (const Case& c : cases) {
+        ResolveResult r = resolveAssignment(smallCatalog(), c.typed, "1");
+        ASSERT_FALSE(r.ok);
+        std::vector<std::string> names;
+        for (const ParamDesc& d : smallCatalog()) names.push_back(d.name);
+        EXPECT_EQ(closestName(names, c.typed), c.suggested) << c.typed;
+        std::string list;
+        for (const std::string& n : names) list += (list.empty() ? "\"" : ", \"") + n + "\"";
+        EXPECT_EQ(r.error, messages::unknownParameter(c.typed, c.suggested, list));
+        const std::size_t suggestion = r.error.find("did you mean");
+        EXPECT_EQ(suggestion != std::string::npos, *c.suggested != 0) << r.error;
+        if (suggestion != std::string::npos) {
+            EXPECT_LT(suggestion, r.error.find("valid names")) << "the suggestion comes first: " << r.error;
+        }
+    }
 }
 
 TEST(ParamValues, UnknownLabelListsTheValidLabels) {
@@ -253,6 +289,36 @@ TEST(Progress, LineShowsCountRateAndTimeLeft) {
     EXPECT_EQ(formatDuration(3725), "1:02:05");
 }
 
+// The first update comes a moment after the first frame: no rate (millions of fps) and no time
+// left until there is something to measure.
+TEST(Progress, NoRateBeforeThereIsOneToMeasure) {
+    EXPECT_EQ(formatProgress(1, 200, 2e-6, 10), "[..........]  1/200");
+    EXPECT_EQ(formatProgress(1, 0, 2e-6, 10), "1 frames");
+    EXPECT_EQ(formatProgress(0, 200, 0.0, 10), "[..........]  0/200");
+    EXPECT_EQ(formatProgress(5, 200, kRateAfterSeconds, 10), "[..........]  5/200  10.0 fps  ETA 0:20");
+}
+
+TEST(ImageFolders, NamesSortAsNumbered) {
+    std::vector<std::string> names = {
+        "frame_10.png", "frame_2.png",  "frame_1.png", "b.png", "a10b.png",
+        "a2b.png",      "frame_02.png", "a10a.png",    "A.png", "frame_100000000000000000000001.png",
+        "frame_99.png"};
+    std::sort(names.begin(), names.end(), naturalLess);
+    const std::vector<std::string> expected = {"A.png",
+                                               "a2b.png",
+                                               "a10a.png",
+                                               "a10b.png",
+                                               "b.png",
+                                               "frame_1.png",
+                                               "frame_02.png",
+                                               "frame_2.png",
+                                               "frame_10.png",
+                                               "frame_99.png",
+                                               "frame_100000000000000000000001.png"};
+    EXPECT_EQ(names, expected);
+    EXPECT_FALSE(naturalLess("x", "x"));
+}
+
 TEST(RenderTool, BadParameterExitsWithStatusTwo) {
     struct Case {
         std::vector<std::string> args;
@@ -263,6 +329,9 @@ TEST(RenderTool, BadParameterExitsWithStatusTwo) {
         {{"-o", "/nonexistent/x.mp4", "--set", "Detect=Radar"}, "\"Simulated\""},
         {{"-o", "/nonexistent/x.mp4", "--set", "Line Width=thick"}, "bad number"},
         {{"-o", "/nonexistent/x.mp4", "--size", "1920x"}, "--size"},
+        {{"-o", "/nonexistent/x.mp4", "--preset", "/"}, "the preset / is a folder"},
+        {{"-o", "/nonexistent/x.mp4", "--preset", "/nonexistent/p.json"},
+         "cannot read preset file /nonexistent/p.json: No such file"},
     };
     for (const Case& c : cases) {
         tooltest::ToolResult r = tooltest::runRenderTool(c.args);

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "tools/render/RenderMessages.h"
+
 namespace render {
 
 namespace {
@@ -164,6 +166,40 @@ bool splitAssignment(const std::string& text, std::string& name, std::string& va
     return !name.empty();
 }
 
+std::string closestName(const std::vector<std::string>& names, const std::string& wanted) {
+    const std::string w = lower(wanted);
+    std::string best;
+    std::size_t bestDistance = std::string::npos;
+    // Optimal string alignment distance: a swapped pair of letters ("Widht") costs one edit.
+    std::vector<std::size_t> before, previous, current;
+    for (const std::string& name : names) {
+        const std::string n = lower(name);
+        before.assign(n.size() + 1, 0);
+        previous.resize(n.size() + 1);
+        current.resize(n.size() + 1);
+        for (std::size_t j = 0; j <= n.size(); ++j) previous[j] = j;
+        for (std::size_t i = 1; i <= w.size(); ++i) {
+            current[0] = i;
+            for (std::size_t j = 1; j <= n.size(); ++j) {
+                const std::size_t cost = w[i - 1] == n[j - 1] ? 0 : 1;
+                current[j] = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + cost});
+                if (i > 1 && j > 1 && w[i - 1] == n[j - 2] && w[i - 2] == n[j - 1])
+                    current[j] = std::min(current[j], before[j - 2] + 1);
+            }
+            before.swap(previous);
+            previous.swap(current);
+        }
+        const std::size_t d = previous[n.size()];
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = name;
+        }
+    }
+    // Close enough to be a slip of the keyboard, not a different word: a third of the letters.
+    const std::size_t allowed = std::max<std::size_t>(1, std::min(w.size(), best.size()) / 3);
+    return bestDistance <= allowed ? best : std::string();
+}
+
 ResolveResult resolveAssignment(const std::vector<ParamDesc>& catalog, const std::string& rawName,
                                 const std::string& rawValue) {
     ResolveResult r;
@@ -172,7 +208,7 @@ ResolveResult resolveAssignment(const std::vector<ParamDesc>& catalog, const std
     if (!p) {
         std::vector<std::string> names;
         for (const ParamDesc& d : catalog) names.push_back(d.name);
-        r.error = "unknown parameter \"" + name + "\"; valid names: " + quotedList(names);
+        r.error = messages::unknownParameter(name, closestName(names, name), quotedList(names));
         return r;
     }
     const std::string where = "\"" + p->name + "\"";

@@ -45,6 +45,10 @@ struct ResolveResult {
 ResolveResult resolveAssignment(const std::vector<ParamDesc>& catalog, const std::string& name,
                                 const std::string& value);
 
+// The name nearest to a mistyped one, ignoring case (edits: a letter added, dropped, changed or
+// two swapped), when it is within a third of the letters; empty when nothing is that close.
+std::string closestName(const std::vector<std::string>& names, const std::string& wanted);
+
 // Splits "Name=Value" at the first '='; false when there is none or the name is empty.
 bool splitAssignment(const std::string& text, std::string& name, std::string& value);
 

@@ -1,12 +1,17 @@
 #include "tools/render/PresetFile.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
+
+#include "tools/render/RenderMessages.h"
 
 namespace render {
 
@@ -106,15 +111,29 @@ PresetResult parsePreset(const std::string& text) {
 }
 
 PresetResult readPreset(const std::string& path) {
+    PresetResult r;
+    // A stream opens a folder without complaint and then reads nothing: an empty INI preset.
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        r.error = messages::presetUnreadable(path, std::strerror(errno));
+        return r;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        r.error = messages::presetIsFolder(path);
+        return r;
+    }
     std::ifstream f(path, std::ios::binary);
     if (!f) {
-        PresetResult r;
-        r.error = "cannot read preset file " + path;
+        r.error = messages::presetUnreadable(path, std::strerror(errno));
         return r;
     }
     std::ostringstream ss;
     ss << f.rdbuf();
-    PresetResult r = parsePreset(ss.str());
+    if (f.bad()) {
+        r.error = messages::presetUnreadable(path, "read error");
+        return r;
+    }
+    r = parsePreset(ss.str());
     if (!r.ok) r.error = path + ": " + r.error;
     return r;
 }

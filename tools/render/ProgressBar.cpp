@@ -19,19 +19,21 @@ std::string formatDuration(double seconds) {
 }
 
 std::string formatProgress(long done, long total, double elapsedSeconds, int barWidth) {
-    const double fps = elapsedSeconds > 0 ? done / elapsedSeconds : 0.0;
-    char rate[32];
-    std::snprintf(rate, sizeof rate, "%.1f fps", fps);
+    // A rate over the first instants is one frame over microseconds: millions of fps.
+    const bool measured = elapsedSeconds >= kRateAfterSeconds && done > 0;
+    const double fps = measured ? done / elapsedSeconds : 0.0;
+    char rate[32] = "";
+    if (measured) std::snprintf(rate, sizeof rate, "  %.1f fps", fps);
     std::string line;
     if (total > 0) {
         const double f = std::min(1.0, std::max(0.0, static_cast<double>(done) / total));
         const int filled = static_cast<int>(f * barWidth);
         line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
                std::string(static_cast<std::size_t>(barWidth - filled), '.') + "]  " + std::to_string(done) + "/" +
-               std::to_string(total) + "  " + rate;
+               std::to_string(total) + rate;
         if (fps > 0 && done < total) line += "  ETA " + formatDuration((total - done) / fps);
     } else {
-        line = std::to_string(done) + " frames  " + rate;
+        line = std::to_string(done) + " frames" + rate;
     }
     return line;
 }

@@ -6,6 +6,9 @@
 
 namespace render {
 
+// Before this much time has passed the rate (and so the time left) is not shown.
+constexpr double kRateAfterSeconds = 0.5;
+
 // "[#########.........]  120/300  24.1 fps  ETA 0:07"; total 0 means unknown (no bar, no ETA).
 std::string formatProgress(long done, long total, double elapsedSeconds, int barWidth = 30);
 // "1:05", "12:00:03".
