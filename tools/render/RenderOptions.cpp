@@ -77,15 +77,18 @@ void declare(CLI::App& app, RawArguments& a) {
     app.set_help_flag("-h,--help", "this text");
     // As before CLI11: an option given twice takes its last value.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    app.add_option("-i,--input", a.input,
-                   "a video file (anything ffmpeg reads, rotated clips upright), a folder of images "
-                   "(PNG, JPEG, BMP, TGA; name order), or a live source (/dev/video0, rtsp://, udp://...; "
-                   "stop it with --frames or Ctrl-C). Without input the picture is black and Detect "
-                   "defaults to \"Simulated\".")
+    app.add_option(
+           "-i,--input", a.input,
+           "a video file (anything ffmpeg reads, rotated clips upright), a folder of images "
+           "(PNG, JPEG, BMP, TGA; in number order, frame_2 before frame_10; JPEGs turned as their EXIF "
+           "orientation says; each fitted to the output size), or a live source (/dev/video0, rtsp://, udp://...; "
+           "stop it with --frames or Ctrl-C). Without input the picture is black and Detect "
+           "defaults to \"Simulated\".")
         ->type_name("PATH");
     app.add_option("-o,--output", a.output,
                    ".mp4/.mkv: H.264; .mov: ProRes 4444 when the background keeps alpha, else H.264; "
-                   ".webm: VP9 (with alpha when kept); a folder, \"dir/\" or \"name.png\": numbered PNG frames")
+                   ".webm: VP9 (with alpha when kept); a folder, \"dir/\" or \"name.png\": numbered PNG frames "
+                   "(frames of the same names left by an earlier, longer render are removed)")
         ->type_name("PATH");
     app.add_option("--set", a.sets,
                    "set a parameter; options by label, booleans On/Off, colours as one value #RRGGBB or "
