@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +24,7 @@
 #include "looks/LookPreset.h"
 #include "embedded/EmbeddedFile.h"
 #include "plugin/Sentrylume.h"
+#include "tests/support/EffectOptions.h"
 #include "tests/support/GlTestFixture.h"
 #include "tests/support/LogCapture.h"
 
@@ -209,12 +209,7 @@ INSTANTIATE_TEST_SUITE_P(Groups, LookShaderStages, ::testing::ValuesIn(everyStag
                          [](const ::testing::TestParamInfo<int>& info) -> std::string {
                              if (info.param == kGeneralStages) return "GeneralPrograms";
                              if (info.param == kCellVariants) return "PointCloudCellVariants";
-                             std::string name = lookName(info.param);
-                             name.erase(
-                                 std::remove_if(name.begin(), name.end(),
-                                                [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }),
-                                 name.end());
-                             return "CompositeVariantsOf" + name;
+                             return "CompositeVariantsOf" + testfx::lookTestName(info.param);
                          });
 
 }  // namespace
