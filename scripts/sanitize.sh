@@ -10,8 +10,10 @@
 #   scripts/sanitize.sh            both
 #   scripts/sanitize.sh asan|tsan  one of them
 #
-# Environment: JOBS (build and test parallelism, default 2). Suppressions live in
-# tests/sanitizers/, each with its reason.
+# Environment: JOBS (build and test parallelism, default 2); SENTRYLUME_TIMEOUT_SCALE, when set,
+# replaces the presets' multiplier of every test's time limit (8 for asan, 10 for tsan: an
+# instrumented build of a GL test on llvmpipe runs that much slower on a loaded machine).
+# Suppressions live in tests/sanitizers/, each with its reason.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -38,10 +40,10 @@ run_asan() {
   export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   ASAN_OPTIONS="detect_leaks=1:$asan" \
-    ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 1500 -LE '^(soak|tools)$' \
+    ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -LE '^(soak|tools)$' \
       -E "(_NOT_BUILT\$|^$churn\$)"
   ASAN_OPTIONS="detect_leaks=0:$asan" \
-    ctest --test-dir build-asan --output-on-failure --timeout 1500 -R "^$churn\$"
+    ctest --test-dir build-asan --output-on-failure -R "^$churn\$"
 }
 
 run_tsan() {
@@ -49,7 +51,7 @@ run_tsan() {
   cmake --preset tsan >/dev/null
   cmake --build --preset tsan --parallel "$jobs" --target ORVEX_Sentrylume test_text test_boundary
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp" \
-    ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" --timeout 900 -R '^(TextAtlas|HostThreads)\.'
+    ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -R '^(TextAtlas|HostThreads)\.'
 }
 
 case "$which" in

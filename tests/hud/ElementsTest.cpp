@@ -57,6 +57,44 @@ TEST(Links, FadeWithTheWeakerTargetAndVanishBelowThreshold) {
     EXPECT_TRUE(v.empty());
 }
 
+// "Link Opacity" scales every link and its halo with the look's link alpha; the pulses stay at
+// full strength.
+TEST(Links, OpacityScalesLinksAndHalosButNotPulses) {
+    HudSettings s = base();
+    s.linkShape = ShapeStraight;
+    s.glow = true;
+    s.linkOpacity = 0.4f;
+    LinkScratch scratch;
+    const std::vector<Target> t{target(1, 100, 100, 200, 200, 0.8f), target(2, 600, 100, 700, 200)};
+    const auto v = record([&](Draw2D& d) { drawLinks(d, t.data(), t.size(), s, 1920, 1080, 0.0, scratch); });
+    ASSERT_EQ(v.size(), 4u);  // halo, line, pulse disc, pulse glow
+    EXPECT_NEAR(v[0].a, 0.5f * 0.4f * 0.8f * 0.18f, 1e-6);
+    EXPECT_NEAR(v[1].a, 0.5f * 0.4f * 0.8f, 1e-6);
+    EXPECT_FLOAT_EQ(v[2].a, 0.95f);
+    EXPECT_FLOAT_EQ(v[3].a, 0.95f * 0.6f);
+}
+
+// A pulse runs its link once every 1 / 0.35 s: half a cycle later it is half the link away.
+TEST(Links, PulsesRunTheirLinkOnceEveryCycle) {
+    HudSettings s = base();
+    s.linkShape = ShapeStraight;
+    LinkScratch scratch;
+    const std::vector<Target> t{target(1, 100, 100, 200, 200), target(2, 600, 100, 700, 200)};
+    auto pulseX = [&](double time) {
+        const auto v = record([&](Draw2D& d) { drawLinks(d, t.data(), t.size(), s, 1920, 1080, time, scratch); });
+        EXPECT_EQ(v.size(), 2u);  // line and pulse
+        return v.size() == 2 ? v[1].x0 : 0.0f;
+    };
+    const double cycle = 1.0 / 0.35;
+    for (double time : {0.0, 1.3, 7.9}) {
+        const float x = pulseX(time);
+        EXPECT_GE(x, 150.0f);
+        EXPECT_LE(x, 650.0f);
+        EXPECT_NEAR(pulseX(time + cycle), x, 0.05f) << time;
+        EXPECT_NEAR(std::fabs(pulseX(time + 0.5 * cycle) - x), 250.0f, 0.05f) << time;
+    }
+}
+
 TEST(Links, HangingRunsBetweenTopCentresAndPulsesCanBeOff) {
     HudSettings s = base();
     s.linkShape = ShapeHanging;

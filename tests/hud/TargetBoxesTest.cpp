@@ -1,6 +1,7 @@
 // Animated target boxes: padding, glitch, lock-on, beat tint and the primitives of each style.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "HudTestSupport.h"
@@ -149,6 +150,147 @@ TEST(TargetBoxes, CornerArmsAndBracketFeet) {
     EXPECT_FLOAT_EQ(draw.instance(0).y0, 100);  // bars span the full height
     EXPECT_FLOAT_EQ(draw.instance(0).y1, 200);
     EXPECT_FLOAT_EQ(draw.instance(2).x1 - draw.instance(2).x0, 12.0f);  // feet 12 % of the smaller side
+}
+
+namespace {
+
+// The alpha a point receives from the recorded instances, shaded without anti-aliasing (the
+// strongest instance covering it): rectangles cover their area, lines a capsule of their width,
+// lit for the first 55 % of every dash period along their length. Enough to say where a style's
+// strokes are.
+float coverage(const std::vector<Draw2DInstance>& v, float x, float y) {
+    float most = 0.0f;
+    for (const Draw2DInstance& i : v) {
+        bool covered = false;
+        if (static_cast<int>(i.type) == Draw2D::Rect) {
+            covered = x >= i.x0 && x <= i.x1 && y >= i.y0 && y <= i.y1;
+        } else if (static_cast<int>(i.type) == Draw2D::Line) {
+            const float dx = i.x1 - i.x0, dy = i.y1 - i.y0;
+            const float length = std::hypot(dx, dy);
+            const float along = length > 0.0f ? ((x - i.x0) * dx + (y - i.y0) * dy) / length : 0.0f;
+            const float t = std::clamp(along, 0.0f, length);
+            const float px = i.x0 + (length > 0.0f ? dx / length * t : 0.0f);
+            const float py = i.y0 + (length > 0.0f ? dy / length * t : 0.0f);
+            covered = std::hypot(x - px, y - py) <= 0.5f * i.width;
+            if (covered && i.dash > 0.0f) covered = std::fmod(t + i.dashPhase, i.dash) < 0.55f * i.dash;
+        }
+        if (covered) most = std::max(most, i.a);
+    }
+    return most;
+}
+
+}  // namespace
+
+// Where each style's strokes are, relative to the box: a style that draws its second frame inside
+// instead of outside, its corner arms or bracket feet at another length, at the wrong corner, or
+// a cross around the box centre instead of the target's, draws something all the same.
+TEST(TargetBoxes, EveryStyleDrawsItsStrokesWhereItsShapeHasThem) {
+    // Box 100..300 x 100..200 (padding 0, no lock-on), stroke 2, scale 2, presence 0.8; the target's
+    // centre (180, 140) is not the box's. Corner arms 22 (0.22 x 100), bracket feet 12, the second
+    // frame of Double 8 px out (4 x scale), cross arms 10, dashes 18 px (lit for 9.9).
+    constexpr float on = 0.8f, off = 0.0f;
+    struct Probe {
+        std::int32_t style;
+        float x, y;
+        float alpha;
+        const char* what;
+    };
+    const Probe probes[] = {
+        {BoxThin, 200, 100, on, "top edge"},
+        {BoxThin, 300, 150, on, "right edge"},
+        {BoxThin, 200, 200, on, "bottom edge"},
+        {BoxThin, 100, 150, on, "left edge"},
+        {BoxThin, 100, 100, on, "top-left corner"},
+        {BoxThin, 200, 104, off, "just inside"},
+        {BoxThin, 200, 92, off, "no second frame"},
+        {BoxThin, 180, 140, off, "no cross"},
+        {42, 300, 150, on, "an unknown style draws Thin: right edge"},
+        {42, 180, 140, off, "an unknown style draws Thin: no cross"},
+
+        {BoxCorners, 121, 100, on, "top-left arm along the top"},
+        {BoxCorners, 124, 100, off, "top-left arm ends at 22"},
+        {BoxCorners, 100, 121, on, "top-left arm down the side"},
+        {BoxCorners, 100, 124, off, "top-left side arm ends at 22"},
+        {BoxCorners, 279, 100, on, "top-right arm along the top"},
+        {BoxCorners, 276, 100, off, "top-right arm ends at 22"},
+        {BoxCorners, 300, 121, on, "top-right arm down the side"},
+        {BoxCorners, 300, 124, off, "top-right side arm ends at 22"},
+        {BoxCorners, 121, 200, on, "bottom-left arm"},
+        {BoxCorners, 124, 200, off, "bottom-left arm ends at 22"},
+        {BoxCorners, 100, 179, on, "bottom-left arm up the side"},
+        {BoxCorners, 100, 176, off, "bottom-left side arm ends at 22"},
+        {BoxCorners, 279, 200, on, "bottom-right arm"},
+        {BoxCorners, 276, 200, off, "bottom-right arm ends at 22"},
+        {BoxCorners, 300, 179, on, "bottom-right arm up the side"},
+        {BoxCorners, 300, 176, off, "bottom-right side arm ends at 22"},
+        {BoxCorners, 200, 100, off, "no top edge between the arms"},
+        {BoxCorners, 100, 150, off, "no left edge between the arms"},
+        {BoxCorners, 180, 140, on, "cross at the target's centre"},
+        {BoxCorners, 189, 140, on, "cross arm 10 to the right"},
+        {BoxCorners, 192, 140, off, "cross arm ends at 10"},
+        {BoxCorners, 180, 131, on, "cross arm 10 up"},
+        {BoxCorners, 200, 150, off, "no cross at the box centre"},
+
+        {BoxBrackets, 100, 101, on, "left bar, top"},
+        {BoxBrackets, 100, 199, on, "left bar, bottom"},
+        {BoxBrackets, 300, 150, on, "right bar"},
+        {BoxBrackets, 110, 100, on, "top-left foot"},
+        {BoxBrackets, 114, 100, off, "top-left foot ends at 12"},
+        {BoxBrackets, 110, 200, on, "bottom-left foot"},
+        {BoxBrackets, 114, 200, off, "bottom-left foot ends at 12"},
+        {BoxBrackets, 290, 100, on, "top-right foot"},
+        {BoxBrackets, 286, 100, off, "top-right foot ends at 12"},
+        {BoxBrackets, 290, 200, on, "bottom-right foot"},
+        {BoxBrackets, 286, 200, off, "bottom-right foot ends at 12"},
+        {BoxBrackets, 200, 100, off, "no top edge"},
+        {BoxBrackets, 200, 200, off, "no bottom edge"},
+        {BoxBrackets, 180, 149, on, "cross arm 10 down"},
+        {BoxBrackets, 171, 140, on, "cross arm 10 to the left"},
+        {BoxBrackets, 200, 150, off, "no cross at the box centre"},
+
+        // The path runs clockwise from the top-left corner; the dash pattern runs on across corners.
+        {BoxDashed, 101, 100, on, "top, 1 along the path"},
+        {BoxDashed, 112, 100, off, "top, 12 along: a gap"},
+        {BoxDashed, 120, 100, on, "top, 20 along: the next dash"},
+        {BoxDashed, 300, 101, on, "right, 201 along"},
+        {BoxDashed, 300, 110, off, "right, 210 along: a gap"},
+        {BoxDashed, 299, 200, off, "bottom, 301 along: a gap"},
+        {BoxDashed, 292, 200, on, "bottom, 308 along"},
+        {BoxDashed, 100, 199, off, "left, 501 along: a gap"},
+        {BoxDashed, 100, 194, on, "left, 506 along"},
+        {BoxDashed, 200, 150, off, "nothing inside"},
+
+        {BoxDouble, 200, 100, on, "inner frame, top"},
+        {BoxDouble, 300, 150, on, "inner frame, right"},
+        {BoxDouble, 200, 92, 0.5f * on, "outer frame 8 above, half as strong"},
+        {BoxDouble, 308, 150, 0.5f * on, "outer frame 8 to the right"},
+        {BoxDouble, 200, 208, 0.5f * on, "outer frame 8 below"},
+        {BoxDouble, 92, 150, 0.5f * on, "outer frame 8 to the left"},
+        {BoxDouble, 92, 92, 0.5f * on, "outer frame, top-left corner"},
+        {BoxDouble, 308, 208, 0.5f * on, "outer frame, bottom-right corner"},
+        {BoxDouble, 200, 96, off, "gap between the frames"},
+        {BoxDouble, 292, 150, off, "no frame inside the box"},
+        {BoxDouble, 200, 150, off, "nothing inside"},
+
+        {BoxFilled, 200, 150, 0.22f * on, "fill inside"},
+        {BoxFilled, 102, 102, 0.22f * on, "fill reaches the corner"},
+        {BoxFilled, 200, 100, on, "outline, top"},
+        {BoxFilled, 300, 150, on, "outline, right"},
+        {BoxFilled, 200, 96, off, "nothing outside"},
+    };
+    HudSettings s = plain();
+    s.scale = 2.0f;
+    Target t = target(1, 100, 100, 300, 200, on);
+    t.cx = 180.0f;
+    t.cy = 140.0f;
+    for (const Probe& p : probes) {
+        s.boxStyle = p.style;
+        Draw2D draw;
+        draw.begin(1920, 1080);
+        drawTargetBox(draw, t, animateBox(t, s, {}), s, 0.0);
+        EXPECT_NEAR(coverage(instances(draw), p.x, p.y), p.alpha, 1e-5)
+            << "style " << p.style << " at (" << p.x << ", " << p.y << "): " << p.what;
+    }
 }
 
 TEST(TargetBoxes, DashedMarchesWithTime) {

@@ -84,45 +84,50 @@ protected:
     GLuint input_ = 0, paddedInput_ = 0, mask_ = 0, bg_ = 0;
 };
 
-TEST_F(CloudCellsTest, PointCloudFromCellsEqualsEvaluationAtEveryPixel) {
-    const bool variants = cells_.pass().variantsStarted();
-    for (bool padded : {false, true})
-        for (float scale : {0.5f, 0.7f, 1.0f, 1.37f})
-            for (int detect = 0; detect <= 7; ++detect) {
-                LookFrame f;
-                f.look = kLookPointCloud;
-                f.background = kBackLook;
-                f.amount = 1.0f;
-                f.cloudDensity = 1.0f;
-                f.scale = scale;
-                f.inputTexture = padded ? paddedInput_ : input_;
-                f.maxU = padded ? static_cast<float>(kW) / 128.0f : 1.0f;
-                f.maxV = padded ? static_cast<float>(kH) / 128.0f : 1.0f;
-                f.bgTexture = bg_;
-                f.gateTexture = mask_;
-                f.gridWidth = kGridW;
-                f.gridHeight = kGridH;
-                f.detectMode = detect;
-                f.threshold = 0.4f;
-                f.lumThreshold = 0.45f;
-                f.hue = 0.3f;
-                f.elapsedTime = 2.5;
-                f.main[0] = 0.4f;
-                f.main[1] = 1.0f;
-                f.main[2] = 0.45f;
-                const std::string what = std::string(padded ? "padded input" : "input") + ", scale " +
-                                         std::to_string(scale) + ", detect " + std::to_string(detect);
-                const std::vector<std::uint8_t> expected = perPixel_.draw(f);
-                ASSERT_GT(dotPixels(expected), kW * kH / 50) << what << ": too few dots to compare";
+// One test per detect mode, so that a parallel ctest spreads them.
+class CloudCellsDetect : public CloudCellsTest, public ::testing::WithParamInterface<int> {};
 
-                cells_.pass().setVariantsEnabled(false);
-                EXPECT_LE(looktest::maxDifference(cells_.draw(f), expected), 1) << what << ", general programs";
-                if (!variants) continue;
-                ASSERT_TRUE(waitForVariants(f)) << what << ": variants not ready within a minute";
-                cells_.pass().setVariantsEnabled(true);
-                EXPECT_LE(looktest::maxDifference(cells_.draw(f), expected), 1) << what << ", variants";
-            }
+TEST_P(CloudCellsDetect, PointCloudFromCellsEqualsEvaluationAtEveryPixel) {
+    const bool variants = cells_.pass().variantsStarted();
+    const int detect = GetParam();
+    for (bool padded : {false, true})
+        for (float scale : {0.5f, 0.7f, 1.0f, 1.37f}) {
+            LookFrame f;
+            f.look = kLookPointCloud;
+            f.background = kBackLook;
+            f.amount = 1.0f;
+            f.cloudDensity = 1.0f;
+            f.scale = scale;
+            f.inputTexture = padded ? paddedInput_ : input_;
+            f.maxU = padded ? static_cast<float>(kW) / 128.0f : 1.0f;
+            f.maxV = padded ? static_cast<float>(kH) / 128.0f : 1.0f;
+            f.bgTexture = bg_;
+            f.gateTexture = mask_;
+            f.gridWidth = kGridW;
+            f.gridHeight = kGridH;
+            f.detectMode = detect;
+            f.threshold = 0.4f;
+            f.lumThreshold = 0.45f;
+            f.hue = 0.3f;
+            f.elapsedTime = 2.5;
+            f.main[0] = 0.4f;
+            f.main[1] = 1.0f;
+            f.main[2] = 0.45f;
+            const std::string what = std::string(padded ? "padded input" : "input") + ", scale " +
+                                     std::to_string(scale) + ", detect " + std::to_string(detect);
+            const std::vector<std::uint8_t> expected = perPixel_.draw(f);
+            ASSERT_GT(dotPixels(expected), kW * kH / 50) << what << ": too few dots to compare";
+
+            cells_.pass().setVariantsEnabled(false);
+            EXPECT_LE(looktest::maxDifference(cells_.draw(f), expected), 1) << what << ", general programs";
+            if (!variants) continue;
+            ASSERT_TRUE(waitForVariants(f)) << what << ": variants not ready within a minute";
+            cells_.pass().setVariantsEnabled(true);
+            EXPECT_LE(looktest::maxDifference(cells_.draw(f), expected), 1) << what << ", variants";
+        }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryDetectMode, CloudCellsDetect, ::testing::Range(0, 8));
 
 // The cell target exists only while the point cloud is shown.
 TEST_F(CloudCellsTest, CellTargetFollowsTheLook) {

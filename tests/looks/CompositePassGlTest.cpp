@@ -284,6 +284,15 @@ TEST_F(CompositePassTest, DetectModesPickTheirSubjects) {
         {"alpha, nearly transparent", 4, {13, 13, 13, 26}, true, 0, 0.0f, false},
         {"colour on hue", 5, {200, 0, 0, 255}, false, 0, 0.0f, true},
         {"colour off hue", 5, {0, 0, 200, 255}, false, 0, 0.0f, false},
+        // Hue wraps: 0.98 is next to 0.02, both ways round; far hues stay apart across 0/1.
+        {"colour 0.98 against 0.02", 5, {200, 0, 24, 255}, false, 0, 0.02f, true},
+        {"colour 0.02 against 0.98", 5, {200, 24, 0, 255}, false, 0, 0.98f, true},
+        {"colour 0.9 against 0.02", 5, {200, 0, 120, 255}, false, 0, 0.02f, false},
+        {"colour 0.1 against 0.98", 5, {200, 120, 0, 255}, false, 0, 0.98f, false},
+        {"colour on hue 1/3", 5, {0, 200, 0, 255}, false, 0, 1.0f / 3.0f, true},
+        {"colour on hue 2/3", 5, {0, 0, 200, 255}, false, 0, 2.0f / 3.0f, true},
+        {"colour 1/3 against 2/3", 5, {0, 200, 0, 255}, false, 0, 2.0f / 3.0f, false},
+        {"colour on hue 0.5", 5, {0, 200, 200, 255}, false, 0, 0.5f, true},
         {"edges on a flat picture", 6, {128, 128, 128, 255}, true, 0, 0.0f, false},
     };
     for (const Case& c : cases) {

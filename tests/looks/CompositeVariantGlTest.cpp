@@ -10,6 +10,7 @@
 
 #include "looks/LookPreset.h"
 #include "tests/looks/LooksGL.h"
+#include "tests/support/EffectOptions.h"
 #include "tests/support/GlTestFixture.h"
 
 namespace {
@@ -64,41 +65,47 @@ protected:
     GLuint input_ = 0, mask_ = 0, bg_ = 0, ink_ = 0;
 };
 
-TEST_F(CompositeVariantTest, EveryVariantDrawsWhatTheGeneralProgramDraws) {
+// One test per look, so that a parallel ctest spreads them.
+class CompositeVariantLooks : public CompositeVariantTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CompositeVariantLooks, EveryVariantDrawsWhatTheGeneralProgramDraws) {
     if (!GLEW_KHR_parallel_shader_compile && !GLEW_ARB_parallel_shader_compile)
         GTEST_SKIP() << "the driver does not compile in the background; only the general program draws";
     ASSERT_TRUE(rig_.pass().variantsStarted());
-    for (int look = 0; look < kLookCount; ++look)
-        for (int detect = 0; detect <= 6; ++detect)
-            for (int background : {0, 1, 2})
-                for (float amount : {1.0f, 0.5f}) {
-                    LookFrame f;
-                    f.inputTexture = input_;
-                    f.bgTexture = bg_;
-                    f.gateTexture = mask_;
-                    f.gridWidth = kGridW;
-                    f.gridHeight = kGridH;
-                    f.inkRan = true;
-                    f.inkTexture = ink_;
-                    f.look = look;
-                    f.detectMode = detect;
-                    f.background = background;
-                    f.amount = amount;
-                    f.elapsedTime = 3.25;
-                    f.flash = 0.4f;
-                    f.main[0] = 0.2f;
-                    f.main[1] = 0.9f;
-                    f.main[2] = 0.5f;
-                    const std::string what = std::string(lookName(look)) + ", detect " + std::to_string(detect) +
-                                             ", background " + std::to_string(background) + ", amount " +
-                                             std::to_string(amount);
-                    ASSERT_TRUE(waitForVariant(f)) << what << ": variant not ready within a minute";
-                    rig_.pass().setVariantsEnabled(false);
-                    const std::vector<std::uint8_t> general = rig_.draw(f);
-                    rig_.pass().setVariantsEnabled(true);
-                    const std::vector<std::uint8_t> variant = rig_.draw(f);
-                    EXPECT_LE(looktest::maxDifference(general, variant), 1) << what;
-                }
+    const int look = GetParam();
+    for (int detect = 0; detect <= 6; ++detect)
+        for (int background : {0, 1, 2})
+            for (float amount : {1.0f, 0.5f}) {
+                LookFrame f;
+                f.inputTexture = input_;
+                f.bgTexture = bg_;
+                f.gateTexture = mask_;
+                f.gridWidth = kGridW;
+                f.gridHeight = kGridH;
+                f.inkRan = true;
+                f.inkTexture = ink_;
+                f.look = look;
+                f.detectMode = detect;
+                f.background = background;
+                f.amount = amount;
+                f.elapsedTime = 3.25;
+                f.flash = 0.4f;
+                f.main[0] = 0.2f;
+                f.main[1] = 0.9f;
+                f.main[2] = 0.5f;
+                const std::string what = std::string(lookName(look)) + ", detect " + std::to_string(detect) +
+                                         ", background " + std::to_string(background) + ", amount " +
+                                         std::to_string(amount);
+                ASSERT_TRUE(waitForVariant(f)) << what << ": variant not ready within a minute";
+                rig_.pass().setVariantsEnabled(false);
+                const std::vector<std::uint8_t> general = rig_.draw(f);
+                rig_.pass().setVariantsEnabled(true);
+                const std::vector<std::uint8_t> variant = rig_.draw(f);
+                EXPECT_LE(looktest::maxDifference(general, variant), 1) << what;
+            }
 }
+
+INSTANTIATE_TEST_SUITE_P(Looks, CompositeVariantLooks, ::testing::Range(0, int(kLookCount)),
+                         [](const ::testing::TestParamInfo<int>& info) { return testfx::lookTestName(info.param); });
 
 }  // namespace

@@ -109,6 +109,46 @@ TEST(FrameSettings, DetectThresholdAndHueReachVisionAndThePasses) {
     EXPECT_FLOAT_EQ(s.pass.hue, 0.3f);
 }
 
+// Every plain number, option and switch reaches the record of the stage that uses it: a host
+// value a resolver line forgets (or reads from a neighbouring row) would leave its parameter
+// without effect. Each value differs from the default and from its neighbours' values.
+TEST(FrameSettings, EveryNumberOptionAndSwitchReachesItsStage) {
+    const struct {
+        ParamId id;
+        float value;
+        float (*read)(const FrameSettings&);
+        float expected;
+    } cases[] = {
+        {ParamId::LookAmount, 0.35f, [](const FrameSettings& s) { return s.pass.amount; }, 0.35f},
+        {ParamId::Background, 4.0f, [](const FrameSettings& s) { return float(s.pass.background); }, 4.0f},
+        {ParamId::CloudDensity, 0.15f, [](const FrameSettings& s) { return s.pass.cloudDensity; }, 0.15f},
+        {ParamId::InkLength, 0.85f, [](const FrameSettings& s) { return s.pass.inkLength; }, 0.85f},
+        {ParamId::Separate, 0.9f, [](const FrameSettings& s) { return s.vision.separate; }, 0.9f},
+        {ParamId::Smoothing, 0.1f, [](const FrameSettings& s) { return s.vision.smoothing; }, 0.1f},
+        {ParamId::LearnSpeed, 0.75f, [](const FrameSettings& s) { return s.vision.learnSpeed; }, 0.75f},
+        {ParamId::LineWidth, 3.5f, [](const FrameSettings& s) { return s.hud.lineWidthPx; }, 3.5f},  // scale 1
+        {ParamId::BoxPadding, -0.15f, [](const FrameSettings& s) { return s.hud.boxPadding; }, -0.15f},
+        {ParamId::LabelMode, 4.0f, [](const FrameSettings& s) { return float(s.hud.labelMode); }, 4.0f},
+        {ParamId::LabelSize, 2.25f, [](const FrameSettings& s) { return s.hud.labelSize; }, 2.25f},
+        {ParamId::LinkMode, 3.0f, [](const FrameSettings& s) { return float(s.hud.linkMode); }, 3.0f},
+        {ParamId::MaxDistance, 0.2f, [](const FrameSettings& s) { return s.hud.maxDistance; }, 0.2f},
+        {ParamId::LinkOpacity, 0.3f, [](const FrameSettings& s) { return s.hud.linkOpacity; }, 0.3f},
+        {ParamId::DataPulses, 0.0f, [](const FrameSettings& s) { return float(s.hud.dataPulses); }, 0.0f},
+        {ParamId::PointSize, 6.5f, [](const FrameSettings& s) { return s.hud.pointSize; }, 6.5f},
+        {ParamId::PointLinkDistance, 0.25f, [](const FrameSettings& s) { return s.hud.pointLinkDistance; }, 0.25f},
+        {ParamId::Glitch, 0.65f, [](const FrameSettings& s) { return s.hud.glitch; }, 0.65f},
+        {ParamId::LockOnAnimation, 0.0f, [](const FrameSettings& s) { return float(s.hud.lockOn); }, 0.0f},
+        {ParamId::OverlayOpacity, 0.55f, [](const FrameSettings& s) { return s.hud.opacity; }, 0.55f},
+    };
+    for (const auto& c : cases) {
+        SettingsRig params;
+        const float before = c.read(params.resolve());
+        ASSERT_NE(before, c.expected) << paramRow(c.id).name << ": pick a value other than the default";
+        params.set(c.id, c.value);
+        EXPECT_FLOAT_EQ(c.read(params.resolve()), c.expected) << paramRow(c.id).name;
+    }
+}
+
 TEST(FrameSettings, CustomMainColorReachesTheComposite) {
     SettingsRig params;
     params.set(ParamId::Look, 2.0f);

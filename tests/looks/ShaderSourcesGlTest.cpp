@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,8 +21,10 @@
 
 #include "looks/CompositePass.h"
 #include "looks/InkPass.h"
+#include "looks/LookPreset.h"
 #include "embedded/EmbeddedFile.h"
 #include "plugin/Sentrylume.h"
+#include "tests/support/EffectOptions.h"
 #include "tests/support/GlTestFixture.h"
 #include "tests/support/LogCapture.h"
 
@@ -106,14 +110,13 @@ int runValidator(const std::string& path, std::string& log) {
     return spawned == 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST_F(LookShaderTest, EveryStageTheEffectCompilesPassesTheReferenceCompiler) {
-    std::string probe;
-    if (runValidator("/dev/null", probe) < 0) GTEST_SKIP() << "glslangValidator is not installed";
+// The stages GL receives while one instance sets up (the background variants included).
+std::vector<CapturedStage> captureEveryStage() {
     FFGLViewportStruct viewport{0, 0, 64, 36};
     {
         // A first setup loads the effect's GL entry points, which a later capture must survive.
         Sentrylume first;
-        ASSERT_EQ(first.InitGL(&viewport), FF_SUCCESS);
+        EXPECT_EQ(first.InitGL(&viewport), FF_SUCCESS);
         first.DeInitGL();
     }
     capturedStages().clear();
@@ -128,11 +131,19 @@ TEST_F(LookShaderTest, EveryStageTheEffectCompilesPassesTheReferenceCompiler) {
     }
     __glewCreateShader = realCreateShader;
     __glewShaderSource = realShaderSource;
+    return capturedStages();
+}
 
-    const std::vector<CapturedStage> stages = capturedStages();
+bool validatorInstalled() {
+    std::string probe;
+    return runValidator("/dev/null", probe) >= 0;
+}
+
+TEST_F(LookShaderTest, EveryShaderFileIsPartOfAStageTheEffectCompiles) {
+    const std::vector<CapturedStage> stages = captureEveryStage();
     ASSERT_FALSE(stages.empty());
     // Every shader file of the project reaches GL inside some stage (text shaders included), so
-    // none escapes the check below.
+    // none escapes the reference compiler below.
     for (const auto& entry : std::filesystem::directory_iterator(std::string(SENTRYLUME_SOURCE_DIR) + "/shaders")) {
         const std::string file = entry.path().filename().string();
         const std::string text = embeddedShaders::text(file.c_str());
@@ -141,7 +152,36 @@ TEST_F(LookShaderTest, EveryStageTheEffectCompilesPassesTheReferenceCompiler) {
         for (const CapturedStage& stage : stages) used = used || stage.source.find(text) != std::string::npos;
         EXPECT_TRUE(used) << file << " is not part of any stage the effect compiles";
     }
+}
+
+// The stages fall into groups that each run as a test of their own, so that a parallel ctest
+// spreads the validator runs: the composite's variants of one look each (the "Original" group
+// holds the variant for frames that show the input or a plain fill), the point-cloud cell
+// variants, and every other stage (the general programs of every pass, vertex stages included).
+constexpr int kGeneralStages = -1;
+constexpr int kCellVariants = -2;
+int stageGroup(const std::string& source) {
+    const std::size_t look = source.find("#define LOOK ");
+    if (look != std::string::npos) return std::atoi(source.c_str() + look + std::strlen("#define LOOK "));
+    if (source.find("#define DETECT ") != std::string::npos) return kCellVariants;
+    return kGeneralStages;
+}
+
+class LookShaderStages : public LookShaderTest, public ::testing::WithParamInterface<int> {};
+
+// Strict drivers reject what Mesa lets pass: every stage the effect compiles, captured as GL
+// receives it while an instance sets up, must pass the reference GLSL 4.10 front end.
+TEST_P(LookShaderStages, PassTheReferenceCompiler) {
+    if (!validatorInstalled()) GTEST_SKIP() << "glslangValidator is not installed";
+    const int group = GetParam();
+    if (group != kGeneralStages && !(GLEW_KHR_parallel_shader_compile || GLEW_ARB_parallel_shader_compile))
+        GTEST_SKIP() << "this driver compiles no variants";
+    const std::vector<CapturedStage> stages = captureEveryStage();
+    std::vector<std::string> checked;  // the fullscreen vertex stage recurs in every program
     for (std::size_t i = 0; i < stages.size(); ++i) {
+        if (stageGroup(stages[i].source) != group) continue;
+        if (std::find(checked.begin(), checked.end(), stages[i].source) != checked.end()) continue;
+        checked.push_back(stages[i].source);
         const bool vertex = stages[i].type == GL_VERTEX_SHADER;
         const std::string path =
             testing::TempDir() + "sentrylume-stage-" + std::to_string(i) + (vertex ? ".vert" : ".frag");
@@ -155,6 +195,21 @@ TEST_F(LookShaderTest, EveryStageTheEffectCompilesPassesTheReferenceCompiler) {
                                               << stages[i].source.substr(0, 400);
         std::remove(path.c_str());
     }
+    // A group that matches nothing (a renamed define) would pass without checking anything.
+    EXPECT_FALSE(checked.empty()) << "no stage in this group";
 }
+
+std::vector<int> everyStageGroup() {
+    std::vector<int> groups = {kGeneralStages, kCellVariants};
+    for (int look = 0; look <= kLookOriginal; ++look) groups.push_back(look);
+    return groups;
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, LookShaderStages, ::testing::ValuesIn(everyStageGroup()),
+                         [](const ::testing::TestParamInfo<int>& info) -> std::string {
+                             if (info.param == kGeneralStages) return "GeneralPrograms";
+                             if (info.param == kCellVariants) return "PointCloudCellVariants";
+                             return "CompositeVariantsOf" + testfx::lookTestName(info.param);
+                         });
 
 }  // namespace

@@ -90,21 +90,26 @@ protected:
     perf::EffectRig rig_;
 };
 
-TEST_F(FrameGlAuditTest, EveryLookWithTheFullHudStaysWithinThePassBudget) {
-    for (int look = 0; look < testfx::kLookCount; ++look) {
-        ASSERT_TRUE(testfx::selectLook(rig_.host(), rig_.instance(), look));
-        const AuditResult r = auditFrames(rig_);
-        expectWithinBudget(r, look, testfx::kLookNames[look]);
-        std::printf("[ audit    ] %-13s per frame at most: %s\n", testfx::kLookNames[look], r.most.describe().c_str());
-        if (look == kLookInkTrails) {
-            EXPECT_EQ(r.total[perf::InkDraws], kAuditedFrames);
-            EXPECT_EQ(r.total[perf::InkNoiseDraws], kAuditedFrames);
-        }
-        if (look == kLookPointCloud) {
-            EXPECT_EQ(r.total[perf::CloudCellDraws], kAuditedFrames);
-        }
+// One test per look, so that a parallel ctest spreads them.
+class FrameGlAuditLooks : public FrameGlAuditTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FrameGlAuditLooks, WithTheFullHudStayWithinThePassBudget) {
+    const int look = GetParam();
+    ASSERT_TRUE(testfx::selectLook(rig_.host(), rig_.instance(), look));
+    const AuditResult r = auditFrames(rig_);
+    expectWithinBudget(r, look, testfx::kLookNames[look]);
+    std::printf("[ audit    ] %-13s per frame at most: %s\n", testfx::kLookNames[look], r.most.describe().c_str());
+    if (look == kLookInkTrails) {
+        EXPECT_EQ(r.total[perf::InkDraws], kAuditedFrames);
+        EXPECT_EQ(r.total[perf::InkNoiseDraws], kAuditedFrames);
+    }
+    if (look == kLookPointCloud) {
+        EXPECT_EQ(r.total[perf::CloudCellDraws], kAuditedFrames);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryLook, FrameGlAuditLooks, ::testing::Range(0, testfx::kLookCount),
+                         [](const ::testing::TestParamInfo<int>& info) { return testfx::lookTestName(info.param); });
 
 // The analysis result comes back through a pixel-pack buffer behind a fence that is only polled.
 TEST_F(FrameGlAuditTest, TheVisionReadbackIsQueuedAndPolledNeverAwaited) {

@@ -1,6 +1,8 @@
 // Option names and labels for tests and benchmarks that drive the whole effect through a host:
 // every look, and every on/off HUD element.
 #pragma once
+#include <string>
+
 #include "tools/host/FfglHost.h"
 
 namespace testfx {
@@ -21,6 +23,14 @@ inline bool setAllHudToggles(const ffglhost::FfglHost& host, FFInstanceID instan
 
 inline bool selectLook(const ffglhost::FfglHost& host, FFInstanceID instance, int look) {
     return host.setOption(instance, "Look", kLookNames[look]);
+}
+
+// A look's name as part of a test name, which allows letters and digits only ("TrackingFog").
+inline std::string lookTestName(int look) {
+    std::string name;
+    for (const char* c = kLookNames[look]; *c; ++c)
+        if (*c != ' ') name += *c;
+    return name;
 }
 
 }  // namespace testfx

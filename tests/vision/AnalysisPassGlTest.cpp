@@ -1,3 +1,6 @@
+#include <cmath>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tests/support/GlTestFixture.h"
@@ -107,6 +110,66 @@ TEST_F(AnalysisPassTest, ColorModeScoresHueMatches) {
     ASSERT_TRUE(runUntilResult(pass, texture(p), {}));
     EXPECT_EQ(cell(pass, 1, 0)[3], 255);
     EXPECT_EQ(cell(pass, 2, 0)[3], 0);
+}
+
+namespace {
+
+// A fully saturated, full-value colour of hue h (0..1) in bytes.
+void hueBytes(float h, std::uint8_t rgb[3]) {
+    const float k[3] = {5.0f, 3.0f, 1.0f};
+    for (int i = 0; i < 3; ++i) {
+        const float t = std::fmod(k[i] + 6.0f * h, 6.0f);
+        const float c = 1.0f - std::fmax(0.0f, std::fmin(std::fmin(t, 4.0f - t), 1.0f));
+        rgb[i] = static_cast<std::uint8_t>(std::lround(255.0f * c));
+    }
+}
+
+}  // namespace
+
+// Hue wraps: a colour just below 1 is next to a target just above 0. Near means within 0.6 of
+// the range (full score), far beyond 1.2 ranges (none), on both sides of 0/1 and round the circle.
+TEST_F(AnalysisPassTest, ColorModeMatchesHuesAcrossZeroAndRoundTheCircle) {
+    struct Case {
+        float target;
+        std::vector<float> near;
+        std::vector<float> far;
+    };
+    const Case cases[] = {
+        {0.02f, {0.98f, 0.0f, 0.99f, 0.05f}, {0.9f, 0.12f, 0.5f}},
+        {0.98f, {0.02f, 0.0f, 0.95f, 0.01f}, {0.88f, 0.08f, 0.5f}},
+        {0.0f, {0.97f, 0.03f, 0.0f}, {0.9f, 0.1f}},
+        {1.0f, {0.99f, 0.01f, 0.0f}, {0.9f, 0.1f}},
+        {1.0f / 6.0f, {1.0f / 6.0f, 0.14f, 0.2f}, {0.07f, 0.27f}},
+        {1.0f / 3.0f, {1.0f / 3.0f, 0.3f, 0.36f}, {0.23f, 0.43f}},
+        {0.5f, {0.5f, 0.47f, 0.53f}, {0.4f, 0.6f, 0.0f}},
+        {2.0f / 3.0f, {2.0f / 3.0f, 0.64f, 0.7f}, {0.57f, 0.77f}},
+        {5.0f / 6.0f, {5.0f / 6.0f, 0.8f, 0.86f}, {0.73f, 0.93f}},
+    };
+    prepare();
+    for (const Case& c : cases) {
+        Picture p(640, 360);
+        std::vector<float> hues = c.near;
+        hues.insert(hues.end(), c.far.begin(), c.far.end());
+        for (std::size_t i = 0; i < hues.size(); ++i) {
+            std::uint8_t rgb[3];
+            hueBytes(hues[i], rgb);
+            const int x = static_cast<int>(i) * 4;
+            p.fillRect(x, 0, x + 3, 3, rgb[0], rgb[1], rgb[2]);
+        }
+        AnalysisParams params;
+        params.colorMode = true;
+        params.hue = c.target;
+        params.hueRange = 0.07f;
+        ASSERT_TRUE(runUntilResult(pass, texture(p), params));
+        for (std::size_t i = 0; i < hues.size(); ++i) {
+            const int score = cell(pass, static_cast<int>(i), 0)[3];
+            const std::string what = "hue " + std::to_string(hues[i]) + " against " + std::to_string(c.target);
+            if (i < c.near.size())
+                EXPECT_GE(score, 250) << what;
+            else
+                EXPECT_LE(score, 5) << what;
+        }
+    }
 }
 
 TEST_F(AnalysisPassTest, NewestReadyResultWinsAndTheRingDropsReadsOlderThanFourFrames) {
