@@ -3,6 +3,7 @@
 // SENTRYLUME_RENDER_TOOL in the environment points the suite at another build of the tool (to
 // show what an older one gets wrong).
 #pragma once
+#include <chrono>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -42,8 +43,12 @@ public:
     explicit RunningTool(const std::vector<std::string>& args);
     ~RunningTool();
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     void signalGroup(int signal) const;
     ToolResult wait();
+    // Waits at most `limit`; a tool still running then is killed (SIGKILL) and reported with
+    // exitCode -1, so a tool that hangs fails the test instead of stalling it.
+    ToolResult wait(std::chrono::milliseconds limit);
 
 private:
     TempDir dir_;

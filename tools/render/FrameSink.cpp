@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tools/render/EmergencyStop.h"
 #include "tools/render/ImageFiles.h"
 
 namespace render {
@@ -34,6 +35,7 @@ std::string hiddenSibling(const std::string& path, const std::string& tag) {
 
 bool savePngAtomically(const std::string& path, const RgbaImage& topDown, std::string& error) {
     const std::string temporary = hiddenSibling(path, "partial");
+    const emergency::RememberedFile remembered(temporary);
     if (!savePng(temporary, topDown, error)) {
         std::remove(temporary.c_str());
         return false;
@@ -49,10 +51,13 @@ bool savePngAtomically(const std::string& path, const RgbaImage& topDown, std::s
 VideoFileSink::~VideoFileSink() {
     if (encoder_.running()) encoder_.finish();
     if (!temporary_.empty()) std::remove(temporary_.c_str());
+    emergency::forgetFile(temporary_);
 }
 
 bool VideoFileSink::open(int width, int height, double fps, std::string& error) {
     temporary_ = hiddenSibling(path_, "partial");
+    emergency::rememberFile(temporary_);
+    encoder_.setCancel(cancel_);
     if (!encoder_.start(encodeCommand(temporary_, width, height, fps, choice_), ChildProcess::Pipe::ToStdin)) {
         error = encoder_.error() + " (is ffmpeg installed?)";
         return false;
@@ -84,6 +89,7 @@ bool VideoFileSink::keep(std::string& error) {
         error = "cannot write " + path_ + ": " + std::strerror(errno);
         return false;
     }
+    emergency::forgetFile(temporary_);
     temporary_.clear();
     return true;
 }
@@ -91,6 +97,7 @@ bool VideoFileSink::keep(std::string& error) {
 void VideoFileSink::discard() {
     if (encoder_.running()) encoder_.finish();
     if (!temporary_.empty()) std::remove(temporary_.c_str());
+    emergency::forgetFile(temporary_);
     temporary_.clear();
 }
 

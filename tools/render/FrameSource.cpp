@@ -2,12 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <dirent.h>
 
 #include "tools/render/FfmpegCommands.h"
 #include "tools/render/ImageFiles.h"
+#include "tools/render/RenderMessages.h"
 
 namespace render {
+
+std::chrono::milliseconds probeTimeout() {
+    const char* text = std::getenv("SENTRYLUME_RENDER_PROBE_TIMEOUT");
+    const double seconds = text ? std::atof(text) : 0.0;
+    if (seconds > 0.0) return std::chrono::milliseconds(std::lround(seconds * 1000.0));
+    return kProbeTimeout;
+}
 
 bool VideoFileSource::open(std::string& error) {
     live_ = isLiveInput(request_.path);
@@ -16,10 +25,17 @@ bool VideoFileSource::open(std::string& error) {
     const bool probe = !live_ || request_.width <= 0 || request_.fps <= 0;
     if (probe) {
         int status = 0;
-        const std::string text = captureOutput(probeCommand(request_.path), status);
-        if (status != 0 || !parseProbeOutput(text, info_)) {
-            error = status == -1 && text.empty() ? "cannot run ffprobe (is ffmpeg installed?)"
-                                                 : "no readable video stream in " + request_.path;
+        CaptureEnd end = CaptureEnd::Finished;
+        const std::chrono::milliseconds timeout = probeTimeout();
+        const std::string text = captureOutput(probeCommand(request_.path), status, {cancel_, timeout}, end);
+        if (end == CaptureEnd::Cancelled) {
+            error.clear();
+            return false;
+        }
+        if (end != CaptureEnd::Finished || status != 0 || !parseProbeOutput(text, info_)) {
+            error = end == CaptureEnd::NotStarted ? messages::kCannotRunFfprobe
+                    : end == CaptureEnd::TimedOut ? messages::probeTimedOut(request_.path, timeout.count() / 1000.0)
+                                                  : "no readable video stream in " + request_.path;
             return false;
         }
     }
@@ -45,6 +61,7 @@ bool VideoFileSource::open(std::string& error) {
     // Resampling a source of unknown rate still pins the output to the requested one.
     decode.fps = request_.fps > 0 && std::fabs(request_.fps - info_.fps) > 1e-9 ? request_.fps : 0.0;
     decode.vp9Alpha = info_.codec == "vp9" && info_.alpha;
+    decoder_.setCancel(cancel_);
     if (!decoder_.start(decodeCommand(decode), ChildProcess::Pipe::FromStdout)) {
         error = decoder_.error();
         return false;
@@ -61,6 +78,8 @@ bool VideoFileSource::next(RgbaImage& frame) {
         return true;
     }
     ended_ = true;
+    // Cancelled: the caller stops the decoder, which may still be waiting for its input.
+    if (decoder_.cancelled()) return false;
     const int status = decoder_.finish();
     if (got != 0)
         error_ = "the decoder stopped in the middle of a frame";

@@ -1,6 +1,7 @@
 // The renderer's messages about inputs and outputs, in one place: the tool prints them and the
 // tests look for them.
 #pragma once
+#include <cstdio>
 #include <string>
 
 namespace render::messages {
@@ -27,5 +28,12 @@ inline std::string interrupted(long done, const std::string& wrote) {
            (wrote.empty() ? "nothing written" : "wrote " + wrote);
 }
 constexpr const char* kNoFrames = "the input has no frames";
+constexpr const char* kCannotRunFfprobe = "cannot run ffprobe (is ffmpeg installed?)";
+// A probe that got no answer: a FIFO nobody writes to, a stream with no sender.
+inline std::string probeTimedOut(const std::string& input, double seconds) {
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%g", seconds);
+    return "no answer from " + input + " within " + limit + " s; is anything sending to it?";
+}
 
 }  // namespace render::messages
