@@ -128,6 +128,36 @@ std::vector<ProcessEntry> waitForChildren(pid_t parent, const std::vector<std::s
     }
 }
 
+// Processor time used by a process, or one thread ("/proc/<pid>/task/<tid>"), in clock ticks.
+unsigned long long cpuTicks(const std::string& procDir) {
+    const std::string stat = readText(procDir + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string skip;
+    for (int i = 0; i < 11; ++i) rest >> skip;  // state to cmajflt
+    unsigned long long user = 0, system = 0;
+    rest >> user >> system;
+    return user + system;
+}
+
+// Waits until the process (or thread) has gone quiet: at most a tick of processor time in half a
+// second. A tool waiting on a silent input is quiet; one still setting up (compiling the effect's
+// shaders after starting the decoder) is not, and a signal then would test another stage.
+void waitUntilQuiet(const std::string& procDir) {
+    const Clock::time_point deadline = Clock::now() + kStageBound;
+    Clock::time_point windowStart = Clock::now();
+    unsigned long long ticksAtStart = cpuTicks(procDir);
+    while (Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const unsigned long long ticks = cpuTicks(procDir);
+        if (Clock::now() - windowStart < std::chrono::milliseconds(500)) continue;
+        if (ticks <= ticksAtStart + 1) return;
+        windowStart = Clock::now();
+        ticksAtStart = ticks;
+    }
+}
+
 // A UDP port on the loopback that nothing listens on or sends to right now.
 std::string freeUdpUrl() {
     const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -237,6 +267,7 @@ TEST(RenderCancel, FirstSignalEndsEveryStageAndLeavesNoChildOrPartialFile) {
         ASSERT_TRUE(tool.started());
         const std::vector<ProcessEntry> children = waitForChildren(tool.pid(), c.stage);
         for (const std::string& name : c.stage) ASSERT_GE(countNamed(children, name), 1) << name;
+        const std::string toolProc = "/proc/" + std::to_string(tool.pid());
         if (c.input == Input::SenderStops) {
             // Frames have gone through once the encoder has written its first bytes; then the
             // stream goes quiet with the tool reading it.
@@ -249,8 +280,8 @@ TEST(RenderCancel, FirstSignalEndsEveryStageAndLeavesNoChildOrPartialFile) {
             ASSERT_TRUE(encoding);
             sender.interrupt();
             sender.finish();
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
+        waitUntilQuiet(toolProc);
         const Clock::time_point signalled = Clock::now();
         for (int i = 0; i < c.times; ++i) {
             if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -340,9 +371,14 @@ TEST(RenderCancel, CancelFlagEndsAWaitingLibraryRender) {
         callbacks.cancel = &cancel;
         callbacks.message = [&](const std::string& line) { lines.push_back(line); };
         std::atomic<int> status{-1};
-        std::thread worker([&] { status = render::runRender(options, callbacks); });
+        std::atomic<pid_t> workerThread{0};
+        std::thread worker([&] {
+            workerThread = ::gettid();
+            status = render::runRender(options, callbacks);
+        });
         const std::vector<ProcessEntry> children = waitForChildren(::getpid(), c.stage);
         for (const std::string& name : c.stage) EXPECT_GE(countNamed(children, name), 1) << name;
+        waitUntilQuiet("/proc/self/task/" + std::to_string(workerThread));
         const Clock::time_point cancelled = Clock::now();
         cancel = true;
         while (status == -1 && Clock::now() - cancelled < kStopBound)
