@@ -95,9 +95,8 @@ void FrameReader::stop() {
     queue_.close();
     {
         // A file's decoder delivers the frame being read within milliseconds; a live source may
-        // have nothing to say for much longer.
-        // A decoder blocked in open() on a FIFO does not hear the first interrupt: the second
-        // kills it.
+        // have nothing to say for much longer. A decoder blocked in open() on a FIFO does not hear
+        // the first interrupt; the second kills it.
         std::unique_lock<std::mutex> lock(exitMutex_);
         for (int i = 0; i < 2 && !exitChanged_.wait_for(lock, kGrace, [this] { return exited_; }); ++i)
             source_.interrupt();
