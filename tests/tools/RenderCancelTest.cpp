@@ -415,3 +415,27 @@ TEST(RenderCancel, EmergencyStopKillsRememberedChildrenAndRemovesRememberedFiles
     EXPECT_EQ(survivors(children), std::vector<std::string>{});
     EXPECT_EQ(tooltest::listFolder(dir.path()), std::vector<std::string>{".kept.partial.mp4"});
 }
+
+// After a cancel the encoder still completes the file while it works (flushing its look-ahead,
+// moving a large MP4's index to the front), and is stopped once it stalls (a destination that
+// takes nothing more). dd stands for the working encoder: busy for about a second here, longer
+// than the idle limit, whatever the machine's speed it never stops working until it is done.
+TEST(RenderCancel, AfterACancelAWorkingChildFinishesAndAStalledOneIsStopped) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> argv;
+        int status;  // -1: stopped by a signal
+    };
+    const Case cases[] = {
+        {"working", {"dd", "if=/dev/zero", "of=/dev/null", "bs=64k", "count=400000", "status=none"}, 0},
+        {"stalled", {"sleep", "30"}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::atomic<bool> cancel{true};
+        render::ChildProcess child;
+        child.setCancel(&cancel);
+        ASSERT_TRUE(child.start(c.argv, render::ChildProcess::Pipe::ToStdin));
+        EXPECT_EQ(child.finish(), c.status);
+    }
+}
