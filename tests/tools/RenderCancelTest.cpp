@@ -284,6 +284,8 @@ TEST(RenderCancel, FirstSignalEndsEveryStageAndLeavesNoChildOrPartialFile) {
         waitUntilQuiet(toolProc);
         const Clock::time_point signalled = Clock::now();
         for (int i = 0; i < c.times; ++i) {
+            // The orderly stop takes about a tenth of a second: a second signal 20 ms after the
+            // first meets it under way and takes the emergency exit.
             if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
             tool.signalGroup(c.signal);
         }
