@@ -10,6 +10,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "tools/render/ChildProcess.h"
@@ -89,6 +90,27 @@ void RunningTool::signalGroup(int signal) const {
 ToolResult RunningTool::wait() {
     ToolResult r = collect(pid_, dir_.file("stderr.txt"));
     pid_ = -1;
+    return r;
+}
+
+ToolResult RunningTool::wait(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    bool hung = false;
+    siginfo_t info;
+    for (;;) {
+        info.si_pid = 0;
+        if (pid_ <= 0 || waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+            info.si_pid == pid_)
+            break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid_, SIGKILL);
+            hung = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ToolResult r = wait();
+    if (hung) r.exitCode = -1;
     return r;
 }
 

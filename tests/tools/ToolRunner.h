@@ -4,6 +4,7 @@
 // show what an older one gets wrong).
 #pragma once
 #include <map>
+#include <chrono>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -43,8 +44,12 @@ public:
     explicit RunningTool(const std::vector<std::string>& args);
     ~RunningTool();
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     void signalGroup(int signal) const;
     ToolResult wait();
+    // Waits at most `limit`; a tool still running then is killed (SIGKILL) and reported with
+    // exitCode -1, so a tool that hangs fails the test instead of stalling it.
+    ToolResult wait(std::chrono::milliseconds limit);
 
 private:
     TempDir dir_;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "tools/render/ChildProcess.h"
 #include "tools/render/FrameSink.h"
 #include "tools/render/FrameSource.h"
 
@@ -13,9 +14,20 @@ FrameQueue::FrameQueue(std::size_t buffers) : buffers_(buffers) {
     for (RgbaImage& b : buffers_) empty_.push(&b);
 }
 
-RgbaImage* FrameQueue::takeEmpty() {
+template <typename Ready>
+bool FrameQueue::waitUntil(std::unique_lock<std::mutex>& lock, const std::atomic<bool>* cancel, Ready ready) {
+    if (!cancel) {
+        changed_.wait(lock, ready);
+        return true;
+    }
+    while (!changed_.wait_for(lock, kCancelPoll, ready))
+        if (cancel->load(std::memory_order_relaxed)) return false;
+    return true;
+}
+
+RgbaImage* FrameQueue::takeEmpty(const std::atomic<bool>* cancel) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return closed_ || empty_.count > 0; });
+    if (!waitUntil(lock, cancel, [this] { return closed_ || empty_.count > 0; })) return nullptr;
     return closed_ ? nullptr : empty_.pop();
 }
 
@@ -35,9 +47,9 @@ void FrameQueue::finish() {
     changed_.notify_all();
 }
 
-RgbaImage* FrameQueue::takeFilled() {
+RgbaImage* FrameQueue::takeFilled(const std::atomic<bool>* cancel) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return closed_ || finished_ || filled_.count > 0; });
+    if (!waitUntil(lock, cancel, [this] { return closed_ || finished_ || filled_.count > 0; })) return nullptr;
     return closed_ || filled_.count == 0 ? nullptr : filled_.pop();
 }
 
@@ -76,16 +88,18 @@ void FrameReader::run() {
     exitChanged_.notify_all();
 }
 
-RgbaImage* FrameReader::next() { return queue_.takeFilled(); }
+RgbaImage* FrameReader::next() { return queue_.takeFilled(cancel_); }
 
 void FrameReader::stop() {
     if (!thread_.joinable()) return;
     queue_.close();
     {
         // A file's decoder delivers the frame being read within milliseconds; a live source may
-        // have nothing to say for much longer.
+        // have nothing to say for much longer. A decoder blocked in open() on a FIFO does not hear
+        // the first interrupt; the second kills it.
         std::unique_lock<std::mutex> lock(exitMutex_);
-        if (!exitChanged_.wait_for(lock, kGrace, [this] { return exited_; })) source_.interrupt();
+        for (int i = 0; i < 2 && !exitChanged_.wait_for(lock, kGrace, [this] { return exited_; }); ++i)
+            source_.interrupt();
     }
     thread_.join();
 }

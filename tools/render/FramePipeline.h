@@ -8,6 +8,7 @@
 // source (sink) they wrap is used by their thread alone between start and the join in
 // stop()/finish(), except FrameSource::interrupt(), which is safe from any thread.
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -30,21 +31,26 @@ public:
     FrameQueue& operator=(const FrameQueue&) = delete;
 
     // Producer: a free buffer (its old contents and size kept), waiting while all are in use;
-    // nullptr once the queue is closed.
-    RgbaImage* takeEmpty();
+    // nullptr once the queue is closed, or soon after *cancel becomes true.
+    RgbaImage* takeEmpty(const std::atomic<bool>* cancel = nullptr);
     // Producer: hands a filled buffer to the consumer, in order.
     void pushFilled(RgbaImage* frame);
     // Producer: no more frames; the consumer still gets those already pushed.
     void finish();
     // Consumer: the oldest filled buffer, waiting while there is none; nullptr once finished and
-    // drained, or closed.
-    RgbaImage* takeFilled();
+    // drained, or closed, or soon after *cancel becomes true.
+    RgbaImage* takeFilled(const std::atomic<bool>* cancel = nullptr);
     // Consumer: returns a buffer for reuse.
     void giveBack(RgbaImage* frame);
     // Either side: stop now. Every wait returns at once, with nullptr, from here on.
     void close();
 
 private:
+    // Waits until ready() holds or *cancel becomes true (looked at every kCancelPoll: a signal
+    // handler sets it and cannot notify). False when cancelled.
+    template <typename Ready>
+    bool waitUntil(std::unique_lock<std::mutex>& lock, const std::atomic<bool>* cancel, Ready ready);
+
     // A fixed ring of pointers: pushing and popping never allocates.
     struct Ring {
         std::vector<RgbaImage*> slots;
@@ -71,19 +77,21 @@ public:
     // Frames ahead of the effect: one being decoded, one waiting, one being uploaded.
     static constexpr std::size_t kBuffers = 3;
 
-    explicit FrameReader(FrameSource& source) : source_(source), queue_(kBuffers) {}
+    // Once *cancel becomes true, next() stops waiting (the source should watch it too).
+    explicit FrameReader(FrameSource& source, const std::atomic<bool>* cancel = nullptr)
+        : source_(source), queue_(kBuffers), cancel_(cancel) {}
     ~FrameReader() { stop(); }
     void start();
     // The next frame, waiting for it; nullptr at the end of the input (ended() is then true and the
-    // source's error() says whether something went wrong). Give it back before asking for more
-    // than kBuffers - 1 at a time.
+    // source's error() says whether something went wrong) or once cancelled. Give it back before
+    // asking for more than kBuffers - 1 at a time.
     RgbaImage* next();
     void giveBack(RgbaImage* frame) { queue_.giveBack(frame); }
     // The input ran out (or failed) by itself, as opposed to being stopped.
     bool ended() const { return ended_; }
     // Stops reading early and joins: wakes the thread, and interrupts a decoder that still keeps it
-    // waiting after a moment (a stalled stream). A decoder that is merely ahead is left to the
-    // source's own stop(), which lets it exit quietly.
+    // waiting after a moment (a stalled stream), twice if need be. A decoder that is merely ahead
+    // is left to the source's own stop(), which lets it exit quietly.
     void stop();
 
 private:
@@ -92,6 +100,7 @@ private:
 
     FrameSource& source_;
     FrameQueue queue_;
+    const std::atomic<bool>* cancel_;
     std::thread thread_;
     bool ended_ = false;  // written by the thread before finish(), read after takeFilled() saw it
     std::mutex exitMutex_;
@@ -105,15 +114,17 @@ public:
     // One frame being written, one waiting, one being filled by the readback.
     static constexpr std::size_t kBuffers = 3;
 
-    explicit FrameWriter(FrameSink& sink) : sink_(sink), queue_(kBuffers) {}
+    // Once *cancel becomes true, take() stops waiting (the sink should watch it too).
+    explicit FrameWriter(FrameSink& sink, const std::atomic<bool>* cancel = nullptr)
+        : sink_(sink), queue_(kBuffers), cancel_(cancel) {}
     ~FrameWriter() {
         std::string ignored;
         abandon(ignored);
     }
     void start();
     // A buffer to fill with the next frame, waiting while the sink is behind; nullptr when
-    // writing failed (finish() then gives the sink's error).
-    RgbaImage* take() { return queue_.takeEmpty(); }
+    // writing failed (finish() then gives the sink's error) or once cancelled.
+    RgbaImage* take() { return queue_.takeEmpty(cancel_); }
     // Queues a filled buffer for writing.
     void write(RgbaImage* frame) { queue_.pushFilled(frame); }
     // Writes everything queued and joins. False with error set when a write failed.
@@ -129,6 +140,7 @@ private:
 
     FrameSink& sink_;
     FrameQueue queue_;
+    const std::atomic<bool>* cancel_;
     std::thread thread_;
     long written_ = 0;     // thread only until joined
     bool failed_ = false;  // likewise

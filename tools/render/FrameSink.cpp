@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tools/render/EmergencyStop.h"
 #include "tools/render/ImageFiles.h"
 #include "tools/render/RenderMessages.h"
 
@@ -44,6 +45,7 @@ bool savePngAtomically(const std::string& path, const RgbaImage& topDown, std::s
         return false;
     }
     const std::string temporary = hiddenSibling(path, "partial");
+    const emergency::RememberedFile remembered(temporary);
     std::string reason;
     if (!writeWholeFile(temporary, bytes.data(), bytes.size(), reason)) {
         error = messages::cannotWrite(path, reason);
@@ -62,6 +64,7 @@ VideoFileSink::~VideoFileSink() {
     if (encoder_.running()) encoder_.finish();
     if (!temporary_.empty()) std::remove(temporary_.c_str());
     if (log_ >= 0) ::close(log_);
+    emergency::forgetFile(temporary_);
 }
 
 std::string VideoFileSink::encoderLog() const {
@@ -116,6 +119,8 @@ bool VideoFileSink::failWithLog(int status, std::string& error) {
 
 bool VideoFileSink::open(int width, int height, Rate fps, std::string& error) {
     temporary_ = hiddenSibling(path_, "partial");
+    emergency::rememberFile(temporary_);
+    encoder_.setCancel(cancel_);
     EncodeRequest encode;
     encode.outputPath = temporary_;
     encode.width = width;
@@ -161,6 +166,7 @@ bool VideoFileSink::keep(std::string& error) {
         error = messages::cannotWrite(path_, std::strerror(errno));
         return false;
     }
+    emergency::forgetFile(temporary_);
     temporary_.clear();
     return true;
 }
@@ -168,6 +174,7 @@ bool VideoFileSink::keep(std::string& error) {
 void VideoFileSink::discard() {
     if (encoder_.running()) encoder_.finish();
     if (!temporary_.empty()) std::remove(temporary_.c_str());
+    emergency::forgetFile(temporary_);
     temporary_.clear();
 }
 

@@ -3,6 +3,7 @@
 // under the final name until the render is kept: a failed render leaves no trace and an existing
 // file is only replaced by a finished one.
 #pragma once
+#include <atomic>
 #include <string>
 
 #include "tools/render/ChildProcess.h"
@@ -24,6 +25,13 @@ public:
     // Removes everything written so far (after close, or instead of it).
     virtual void discard() = 0;
     virtual std::string describe() const = 0;
+    // Once *cancel becomes true, a write or close that waits on a stalled destination gives up
+    // soon, and close() lets an encoder complete the file only while it keeps working. Set
+    // before open().
+    void setCancel(const std::atomic<bool>* cancel) { cancel_ = cancel; }
+
+protected:
+    const std::atomic<bool>* cancel_ = nullptr;
 };
 
 // How a video output is made besides its size and rate.

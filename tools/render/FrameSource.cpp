@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <dirent.h>
 
 #include "tools/render/FfmpegCommands.h"
@@ -10,6 +11,13 @@
 
 namespace render {
 
+std::chrono::milliseconds probeTimeout() {
+    const char* text = std::getenv("SENTRYLUME_RENDER_PROBE_TIMEOUT");
+    const double seconds = text ? std::atof(text) : 0.0;
+    if (seconds > 0.0) return std::chrono::milliseconds(std::lround(seconds * 1000.0));
+    return kProbeTimeout;
+}
+
 bool VideoFileSource::open(std::string& error) {
     live_ = isLiveInput(request_.path);
     // A live source is opened twice when probed (camera or stream); with the size and rate given
@@ -17,16 +25,28 @@ bool VideoFileSource::open(std::string& error) {
     const bool probe = !live_ || request_.width <= 0 || !request_.fps.valid();
     if (probe) {
         int status = 0;
-        const std::string text = captureOutput(probeCommand(request_.path), status);
-        if (status != 0 || !parseProbeOutput(text, info_)) {
-            error = status == -1 && text.empty() ? "cannot run ffprobe (is ffmpeg installed?)"
-                                                 : "no readable video stream in " + request_.path;
+        CaptureEnd end = CaptureEnd::Finished;
+        const std::chrono::milliseconds timeout = probeTimeout();
+        const std::string text = captureOutput(probeCommand(request_.path), status, {cancel_, timeout}, end);
+        if (end == CaptureEnd::Cancelled) {
+            error.clear();
+            return false;
+        }
+        if (end != CaptureEnd::Finished || status != 0 || !parseProbeOutput(text, info_)) {
+            error = end == CaptureEnd::NotStarted ? messages::kCannotRunFfprobe
+                    : end == CaptureEnd::TimedOut ? messages::probeTimedOut(request_.path, timeout.count() / 1000.0)
+                                                  : "no readable video stream in " + request_.path;
             return false;
         }
         if (!live_) {
             // What players show is what the decoder delivers, not what the header states.
-            const std::string first = captureOutput(firstFrameCommand(request_.path), status);
-            if (status == 0) parseFirstFrame(first, info_.width, info_.height);
+            const std::string first =
+                captureOutput(firstFrameCommand(request_.path), status, {cancel_, timeout}, end);
+            if (end == CaptureEnd::Cancelled) {
+                error.clear();
+                return false;
+            }
+            if (end == CaptureEnd::Finished && status == 0) parseFirstFrame(first, info_.width, info_.height);
         }
     }
     if (request_.width > 0) {
@@ -66,6 +86,7 @@ bool VideoFileSource::open(std::string& error) {
         decode.toneMap = true;
         notes_.push_back(decode.colour.transfer == Transfer::Pq ? messages::kToneMappingPq : messages::kToneMappingHlg);
     }
+    decoder_.setCancel(cancel_);
     if (!decoder_.start(decodeCommand(decode), ChildProcess::Pipe::FromStdout)) {
         error = decoder_.error();
         return false;
@@ -82,6 +103,8 @@ bool VideoFileSource::next(RgbaImage& frame) {
         return true;
     }
     ended_ = true;
+    // Cancelled: the caller stops the decoder, which may still be waiting for its input.
+    if (decoder_.cancelled()) return false;
     const int status = decoder_.finish();
     if (got != 0)
         error_ = "the decoder stopped in the middle of a frame";

@@ -2,6 +2,8 @@
 // still images in name order. Frames come out bottom-up with premultiplied alpha, ready to be
 // uploaded as the effect's input texture.
 #pragma once
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,15 +39,26 @@ public:
     virtual bool live() const { return false; }
     // Stops a decoder early without it complaining about the closed pipe.
     virtual void stop() {}
-    // Makes a next() that waits on another thread return soon (at the end of the input). Safe from
-    // any thread; stop() still follows once that thread is done.
+    // Makes a next() that waits on another thread return soon (at the end of the input); a second
+    // call insists, for a decoder that did not hear the first. Safe from any thread; stop() still
+    // follows once that thread is done.
     virtual void interrupt() {}
     const std::string& error() const { return error_; }
+    // Every wait of the source (its probe, its decoder) gives up soon after *cancel becomes true:
+    // open() then fails and next() returns false, both without an error. Set before open().
+    void setCancel(const std::atomic<bool>* cancel) { cancel_ = cancel; }
 
 protected:
     std::string error_;
     std::vector<std::string> notes_;
+    const std::atomic<bool>* cancel_ = nullptr;
 };
+
+// How long a probe may go without an answer before the input is reported as silent: ffprobe reads
+// up to five seconds of a stream to learn its layout, and a network source may take a few more to
+// connect. SENTRYLUME_RENDER_PROBE_TIMEOUT (in seconds) replaces it; it is there for the tests.
+inline constexpr std::chrono::seconds kProbeTimeout{15};
+std::chrono::milliseconds probeTimeout();
 
 // What the renderer asks of a video input: the size to deliver (0: the size a player would show),
 // how to fit another aspect ratio into it, the rate frames are picked at by their timestamps

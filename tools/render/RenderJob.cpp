@@ -53,6 +53,7 @@ public:
         if (callbacks_.progress) callbacks_.progress(stage, done, total > 0 ? total : -1);
     }
     bool cancelled() const { return callbacks_.cancel && callbacks_.cancel->load(std::memory_order_relaxed); }
+    const std::atomic<bool>* cancelFlag() const { return callbacks_.cancel; }
 
 private:
     const RenderCallbacks& callbacks_;
@@ -241,7 +242,12 @@ int renderOutput(const RenderOptions& o, EffectHost& host, const std::vector<Par
                  const Reporter& out) {
     std::string error;
     std::unique_ptr<FrameSource> source = makeSource(o);
+    if (source) source->setCancel(out.cancelFlag());
     if (source && !source->open(error)) {
+        if (out.cancelled()) {
+            out.line(messages::interrupted(0, ""));
+            return kExitInterrupted;
+        }
         out.line(error);
         return kExitFailed;
     }
@@ -282,6 +288,7 @@ int renderOutput(const RenderOptions& o, EffectHost& host, const std::vector<Par
         }
         sink = std::make_unique<VideoFileSink>(o.outputPath, request);
     }
+    sink->setCancel(out.cancelFlag());
 
     EffectInstance effect;
     // Two input textures taken in turn: replacing the one the previous frame still reads would
@@ -299,8 +306,8 @@ int renderOutput(const RenderOptions& o, EffectHost& host, const std::vector<Par
 
     // Frame n is decoded on the reader's thread while n - 1 is drawn here, and read back while n + 1
     // is drawn; the writer's thread converts and encodes behind.
-    std::unique_ptr<FrameReader> reader = source ? std::make_unique<FrameReader>(*source) : nullptr;
-    FrameWriter writer(*sink);
+    std::unique_ptr<FrameReader> reader = source ? std::make_unique<FrameReader>(*source, out.cancelFlag()) : nullptr;
+    FrameWriter writer(*sink, out.cancelFlag());
     if (reader) reader->start();
     writer.start();
     const Clock::time_point started = Clock::now();
@@ -335,7 +342,10 @@ int renderOutput(const RenderOptions& o, EffectHost& host, const std::vector<Par
         if (source) {
             RgbaImage* frame = reader->next();
             if (!frame) {
-                if (reader->ended()) {
+                // A silent input holds the reader until the cancel; it then ends empty-handed.
+                if (out.cancelled()) {
+                    cancelled = true;
+                } else if (reader->ended()) {
                     if (!source->error().empty()) {
                         error = source->error();
                         ok = false;
@@ -439,7 +449,12 @@ int renderContactSheet(const RenderOptions& o, EffectHost& host, const std::vect
         return kExitFailed;
     }
     std::unique_ptr<FrameSource> source = makeSource(o);
+    if (source) source->setCancel(out.cancelFlag());
     if (source && !source->open(error)) {
+        if (out.cancelled()) {
+            out.line(messages::interrupted(0, ""));
+            return kExitInterrupted;
+        }
         out.line(error);
         return kExitFailed;
     }
@@ -470,6 +485,10 @@ int renderContactSheet(const RenderOptions& o, EffectHost& host, const std::vect
         }
         if (source) {
             if (!source->next(frame)) {
+                if (out.cancelled()) {
+                    cancelled = true;
+                    break;
+                }
                 if (!source->error().empty()) {
                     error = source->error();
                     ok = false;

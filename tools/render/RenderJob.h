@@ -29,8 +29,9 @@ struct RenderCallbacks {
     // Every line the tool reports (errors, notes, the summary), without the program name. Empty:
     // lines go to stderr prefixed with "sentrylume-render: ".
     std::function<void(const std::string& line)> message;
-    // Polled once per frame; when it becomes true the render stops at the next frame boundary,
-    // keeps what it wrote and returns kExitInterrupted.
+    // Watched by every wait of the run (probe, decoder, queues, encoder) and between frames: once it
+    // becomes true the render stops within a fraction of a second, at a frame boundary, ends the
+    // programs it started, keeps what it wrote and returns kExitInterrupted.
     const std::atomic<bool>* cancel = nullptr;
 };
 

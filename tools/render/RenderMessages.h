@@ -1,6 +1,7 @@
 // The renderer's messages about inputs and outputs, in one place: the tool prints them and the
 // tests look for them.
 #pragma once
+#include <cstdio>
 #include <string>
 
 namespace render::messages {
@@ -69,6 +70,13 @@ inline std::string unknownParameter(const std::string& name, const std::string& 
     return "unknown parameter \"" + name + "\"" +
            (suggestion.empty() ? "; valid names: " : "; did you mean \"" + suggestion + "\"? All valid names: ") +
            validNames;
+}
+constexpr const char* kCannotRunFfprobe = "cannot run ffprobe (is ffmpeg installed?)";
+// A probe that got no answer: a FIFO nobody writes to, a stream with no sender.
+inline std::string probeTimedOut(const std::string& input, double seconds) {
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%g", seconds);
+    return "no answer from " + input + " within " + limit + " s; is anything sending to it?";
 }
 
 }  // namespace render::messages

@@ -3,7 +3,9 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
+#include "tools/render/EmergencyStop.h"
 #include "tools/render/ProgressBar.h"
 #include "tools/render/RenderJob.h"
 #include "tools/render/RenderOptions.h"
@@ -11,16 +13,26 @@
 namespace {
 
 std::atomic<bool> interruptRequested{false};
+std::atomic<int> interruptsReceived{0};
 
-// The first Ctrl-C asks the render to stop at the next frame and keep what it has; a second one
-// ends the program at once (the handler resets itself).
-void onInterrupt(int) { interruptRequested.store(true); }
+// The first Ctrl-C (or SIGTERM) asks the render to stop: every wait watches the flag, so it ends
+// within a fraction of a second and keeps what it has. A second one is the way out when even that
+// seems too long: it kills the children and removes the unfinished file on the way (everything
+// here is async-signal-safe).
+void onInterrupt(int) {
+    if (interruptsReceived.fetch_add(1) == 0) {
+        interruptRequested.store(true);
+        return;
+    }
+    render::emergency::stopEverything();
+    _exit(render::kExitInterrupted);
+}
 
 void installInterruptHandler() {
     struct sigaction action = {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }
