@@ -66,9 +66,9 @@ bool decodeAsPlayer(const std::string& path, std::vector<RgbaImage>& frames) {
     const std::string range = text(v, "color_range") == "pc" ? "full" : "limited";
     std::vector<std::string> cmd = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error"};
     if (text(v, "codec_name") == "vp9") cmd.insert(cmd.end(), {"-c:v", "libvpx-vp9"});
-    cmd.insert(cmd.end(), {"-i", "file:" + path, "-vf",
-                           "scale=in_color_matrix=" + matrix + ":in_range=" + range + ",format=rgba", "-f",
-                           "rawvideo", "-pix_fmt", "rgba", "-"});
+    cmd.insert(cmd.end(),
+               {"-i", "file:" + path, "-vf", "scale=in_color_matrix=" + matrix + ":in_range=" + range + ",format=rgba",
+                "-f", "rawvideo", "-pix_fmt", "rgba", "-"});
     render::ChildProcess decoder;
     if (!decoder.start(cmd, render::ChildProcess::Pipe::FromStdout)) return false;
     frames.clear();
@@ -132,7 +132,7 @@ int barLength(const RgbaImage& f) {
 TEST(RenderMedia, VariableFrameRateKeepsLengthAndTime) {
     struct Case {
         const char* name;
-        std::string source;  // a lavfi graph
+        std::string source;   // a lavfi graph
         double longestFrame;  // seconds, the widest gap between two input frames
     };
     const std::string strip = "color=black:s=" + std::to_string(kStripWidth) + "x8";
@@ -149,9 +149,9 @@ TEST(RenderMedia, VariableFrameRateKeepsLengthAndTime) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string clip = dir.file(std::string(c.name) + ".mp4");
-        ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", c.source, "-fps_mode", "passthrough", "-enc_time_base",
-                               "1/90000", "-c:v", "libx264", "-crf",
-                               "10", "-pix_fmt", "yuv420p", "-video_track_timescale", "90000", "file:" + clip}));
+        ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", c.source, "-fps_mode", "passthrough", "-enc_time_base", "1/90000",
+                               "-c:v", "libx264", "-crf", "10", "-pix_fmt", "yuv420p", "-video_track_timescale",
+                               "90000", "file:" + clip}));
         const double inputSeconds = streamSeconds(clip, "v:0");
         ASSERT_GT(inputSeconds, 5.0);
         const std::string out = dir.file(std::string(c.name) + " out.mp4");
@@ -178,10 +178,10 @@ TEST(RenderMedia, VariableFrameRateKeepsLengthAndTime) {
 TEST(RenderMedia, SoundIsKeptInSyncWithThePicture) {
     TempDir dir;
     const std::string clip = dir.file("beep.mp4");
-    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i",
-                           "color=black:s=64x48:r=25:d=4,geq=lum=if(between(T\\,2\\,2.3)\\,235\\,16):cb=128:cr=128",
-                           "-f", "lavfi", "-i", "aevalsrc=if(between(t\\,2\\,2.3)\\,0.8*sin(2*PI*1000*t)\\,0):s=48000:d=4",
-                           "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "file:" + clip}));
+    ASSERT_TRUE(runFfmpeg(
+        {"-f", "lavfi", "-i", "color=black:s=64x48:r=25:d=4,geq=lum=if(between(T\\,2\\,2.3)\\,235\\,16):cb=128:cr=128",
+         "-f", "lavfi", "-i", "aevalsrc=if(between(t\\,2\\,2.3)\\,0.8*sin(2*PI*1000*t)\\,0):s=48000:d=4", "-c:v",
+         "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "file:" + clip}));
     struct Case {
         const char* output;
         std::vector<std::string> args;
@@ -229,9 +229,9 @@ TEST(RenderMedia, SoundLongerThanThePictureIsNotATruncatedInput) {
     for (const char* container : {"mkv", "webm"}) {
         SCOPED_TRACE(container);
         const std::string clip = dir.file(std::string("trailing.") + container);
-        ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=64x48:r=25:d=3", "-f", "lavfi", "-i",
-                               "sine=f=440:d=4", "-c:v", std::string(container) == "webm" ? "libvpx-vp9" : "libx264",
-                               "-c:a", "libopus", "file:" + clip}));
+        ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=64x48:r=25:d=3", "-f", "lavfi", "-i", "sine=f=440:d=4",
+                               "-c:v", std::string(container) == "webm" ? "libvpx-vp9" : "libx264", "-c:a", "libopus",
+                               "file:" + clip}));
         const std::string out = dir.file(std::string("out-") + container + ".mp4");
         tooltest::ToolResult r = runRenderTool(with({"-i", clip, "-o", out}, kIdentity));
         ASSERT_EQ(r.exitCode, 0) << r.errorText;
@@ -317,9 +317,8 @@ TEST(RenderMedia, ColourBarsSurviveEveryEncoderAndInput) {
         std::string error;
         ASSERT_TRUE(render::savePng(still, barPicture(in.w, in.h), error)) << error;
         ASSERT_TRUE(runFfmpeg(with({"-loop", "1", "-i", "file:" + still, "-frames:v", "2", "-vf",
-                                    std::string("scale=out_color_matrix=") + in.matrix +
-                                        ":out_range=" + (std::string(in.range) == "pc" ? "full" : "limited") +
-                                        ",format=yuv444p",
+                                    std::string("scale=out_color_matrix=") + in.matrix + ":out_range=" +
+                                        (std::string(in.range) == "pc" ? "full" : "limited") + ",format=yuv444p",
                                     "-c:v", "libx264", "-qp", "0"},
                                    with(in.encode, {"file:" + clip}))));
         const std::string out = dir.file(std::string(in.name) + " out.mp4");

@@ -251,10 +251,10 @@ bool runFfmpeg(std::vector<std::string> args) {
 
 std::map<std::string, std::string> probeStream(const std::string& path, const std::string& selector) {
     int status = 0;
-    const std::string text = render::captureOutput(
-        {"ffprobe", "-v", "error", "-select_streams", selector, "-show_entries", "stream:stream_tags", "-of",
-         "default=noprint_wrappers=1", "file:" + path},
-        status);
+    const std::string text =
+        render::captureOutput({"ffprobe", "-v", "error", "-select_streams", selector, "-show_entries",
+                               "stream:stream_tags", "-of", "default=noprint_wrappers=1", "file:" + path},
+                              status);
     std::map<std::string, std::string> entries;
     std::istringstream in(text);
     std::string line;

@@ -93,8 +93,12 @@ struct MatrixName {
     const char* zscale;
 };
 constexpr MatrixName kMatrices[] = {
-    {"bt709", "bt709", "709"},          {"smpte170m", "smpte170m", "170m"}, {"bt470bg", "bt470", "470bg"},
-    {"bt2020nc", "bt2020", "2020_ncl"}, {"bt2020c", "bt2020", "2020_cl"},  {"smpte240m", "smpte240m", "240m"},
+    {"bt709", "bt709", "709"},
+    {"smpte170m", "smpte170m", "170m"},
+    {"bt470bg", "bt470", "470bg"},
+    {"bt2020nc", "bt2020", "2020_ncl"},
+    {"bt2020c", "bt2020", "2020_cl"},
+    {"smpte240m", "smpte240m", "240m"},
     {"fcc", "fcc", "fcc"},
 };
 
@@ -124,14 +128,24 @@ InputColour inputColour(const VideoInfo& info) {
             c.zscaleMatrix = "2020_ncl";
         }
     }
-    c.interlaced = info.fieldOrder == "tt" || info.fieldOrder == "bb" || info.fieldOrder == "tb" ||
-                   info.fieldOrder == "bt";
+    c.interlaced =
+        info.fieldOrder == "tt" || info.fieldOrder == "bb" || info.fieldOrder == "tb" || info.fieldOrder == "bt";
     return c;
 }
 
 std::vector<std::string> firstFrameCommand(const std::string& inputPath) {
-    return {"ffprobe",       "-v",       "error", "-select_streams", "v:0", "-read_intervals", "%+#1", "-show_entries",
-            "frame=width,height", "-of", "default=noprint_wrappers=1", ffmpegInputArgument(inputPath)};
+    return {"ffprobe",
+            "-v",
+            "error",
+            "-select_streams",
+            "v:0",
+            "-read_intervals",
+            "%+#1",
+            "-show_entries",
+            "frame=width,height",
+            "-of",
+            "default=noprint_wrappers=1",
+            ffmpegInputArgument(inputPath)};
 }
 
 bool parseFirstFrame(const std::string& text, int& width, int& height) {
@@ -235,10 +249,10 @@ AudioAction chooseAudio(const std::string& outputPath, const std::string& codec)
 
 std::vector<std::string> encodeCommand(const EncodeRequest& r) {
     std::vector<std::string> cmd = {
-        "ffmpeg",   "-nostdin", "-hide_banner", "-loglevel",
-        "error",    "-y",       "-f",           "rawvideo",
-        "-pix_fmt", "rgba",     "-s",           std::to_string(r.width) + "x" + std::to_string(r.height),
-        "-r",       r.fps.text(), "-i",         "-"};
+        "ffmpeg",   "-nostdin",   "-hide_banner", "-loglevel",
+        "error",    "-y",         "-f",           "rawvideo",
+        "-pix_fmt", "rgba",       "-s",           std::to_string(r.width) + "x" + std::to_string(r.height),
+        "-r",       r.fps.text(), "-i",           "-"};
     const bool audio = r.audio.action != AudioAction::None;
     if (audio) {
         if (r.audio.start > 0) cmd.insert(cmd.end(), {"-ss", secondsText(r.audio.start)});
@@ -250,17 +264,17 @@ std::vector<std::string> encodeCommand(const EncodeRequest& r) {
     // RGB to YUV by the matrix the file is tagged with, so players show the colours rendered.
     const char* matrix = r.colour.hd ? "bt709" : "smpte170m";
     const char* range = r.colour.fullRange ? "full" : "limited";
-    const std::string toYuv = std::string("scale=out_color_matrix=") + (r.colour.hd ? "bt709" : "bt601") +
-                              ":out_range=" + range + ",format=";
+    const std::string toYuv =
+        std::string("scale=out_color_matrix=") + (r.colour.hd ? "bt709" : "bt601") + ":out_range=" + range + ",format=";
     switch (r.choice.codec) {
         case VideoCodec::H264:
             // 4:2:0 needs even sizes: pad an odd edge by one pixel rather than fail.
-            cmd.insert(cmd.end(), {"-vf", "vflip,pad=ceil(iw/2)*2:ceil(ih/2)*2," + toYuv + "yuv420p", "-c:v",
-                                   "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p"});
+            cmd.insert(cmd.end(), {"-vf", "vflip,pad=ceil(iw/2)*2:ceil(ih/2)*2," + toYuv + "yuv420p", "-c:v", "libx264",
+                                   "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p"});
             break;
         case VideoCodec::ProRes4444:
-            cmd.insert(cmd.end(), {"-vf", "vflip," + toYuv + "yuva444p10le", "-c:v", "prores_ks", "-profile:v",
-                                   "4444", "-pix_fmt", "yuva444p10le", "-alpha_bits", "16"});
+            cmd.insert(cmd.end(), {"-vf", "vflip," + toYuv + "yuva444p10le", "-c:v", "prores_ks", "-profile:v", "4444",
+                                   "-pix_fmt", "yuva444p10le", "-alpha_bits", "16"});
             break;
         case VideoCodec::Vp9:
         case VideoCodec::Vp9Alpha: {
@@ -270,9 +284,8 @@ std::vector<std::string> encodeCommand(const EncodeRequest& r) {
             break;
         }
     }
-    cmd.insert(cmd.end(), {"-colorspace", matrix, "-color_primaries", r.colour.hd ? "bt709" : "smpte170m",
-                           "-color_trc", r.colour.hd ? "bt709" : "smpte170m", "-color_range",
-                           r.colour.fullRange ? "pc" : "tv"});
+    cmd.insert(cmd.end(), {"-colorspace", matrix, "-color_primaries", r.colour.hd ? "bt709" : "smpte170m", "-color_trc",
+                           r.colour.hd ? "bt709" : "smpte170m", "-color_range", r.colour.fullRange ? "pc" : "tv"});
     switch (r.audio.action) {
         case AudioAction::Copy:
             cmd.insert(cmd.end(), {"-c:a", "copy"});

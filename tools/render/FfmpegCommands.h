@@ -51,9 +51,9 @@ bool parseFirstFrame(const std::string& text, int& width, int& height);
 struct VideoInfo {
     int width = 0;  // as coded, before rotation and sample aspect ratio
     int height = 0;
-    double fps = 0.0;  // the rate frames are resampled to by default (rate.value()); 0 when unknown
-    Rate rate;         // the stream's nominal rate (r_frame_rate when plausible, else the average)
-    Rate averageRate;  // frames over duration: below the nominal rate when frames come unevenly
+    double fps = 0.0;              // the rate frames are resampled to by default (rate.value()); 0 when unknown
+    Rate rate;                     // the stream's nominal rate (r_frame_rate when plausible, else the average)
+    Rate averageRate;              // frames over duration: below the nominal rate when frames come unevenly
     long frameCount = 0;           // 0 when unknown (then estimated from the duration when possible)
     bool frameCountExact = false;  // stated by the container, not estimated from the duration
     // How long the video stream lasts, in seconds (0 when unknown). From the stream itself when
@@ -84,7 +84,7 @@ struct InputColour {
     std::string matrix = "bt601";  // vf_scale's in_color_matrix name
     bool fullRange = false;
     Transfer transfer = Transfer::Sdr;
-    std::string primaries = "bt709";  // zscale's name, for tone mapping
+    std::string primaries = "bt709";     // zscale's name, for tone mapping
     std::string zscaleMatrix = "470bg";  // zscale's name of the matrix, for tone mapping
     bool interlaced = false;
 };

@@ -40,8 +40,7 @@ bool VideoFileSource::open(std::string& error) {
         }
         if (!live_) {
             // What players show is what the decoder delivers, not what the header states.
-            const std::string first =
-                captureOutput(firstFrameCommand(request_.path), status, {cancel_, timeout}, end);
+            const std::string first = captureOutput(firstFrameCommand(request_.path), status, {cancel_, timeout}, end);
             if (end == CaptureEnd::Cancelled) {
                 error.clear();
                 return false;

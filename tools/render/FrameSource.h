@@ -68,8 +68,8 @@ struct VideoSourceRequest {
     int width = 0, height = 0;
     Fit fit = Fit::Letterbox;
     Rate fps;
-    double start = 0.0;     // seconds into the input
-    double duration = 0.0;  // > 0: at most this long
+    double start = 0.0;       // seconds into the input
+    double duration = 0.0;    // > 0: at most this long
     bool deinterlace = true;  // when the stream says it is interlaced
     bool toneMap = true;      // when the stream is PQ or HLG
 };

@@ -35,7 +35,9 @@ bool parseDecimal(const std::string& text, std::int64_t& whole, std::int64_t& fr
 
 }  // namespace
 
-std::string Rate::text() const { return den == 1 ? std::to_string(num) : std::to_string(num) + "/" + std::to_string(den); }
+std::string Rate::text() const {
+    return den == 1 ? std::to_string(num) : std::to_string(num) + "/" + std::to_string(den);
+}
 
 bool operator==(Rate a, Rate b) { return a.num * b.den == b.num * a.den; }
 

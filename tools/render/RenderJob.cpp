@@ -153,8 +153,10 @@ RenderPlan planRender(const RenderOptions& o, const FrameSource* source) {
         }
     }
     if (o.maxFrames > 0) {
-        if (plan.frames > 0) plan.frames = std::min(plan.frames, o.maxFrames);
-        else plan.frames = o.maxFrames;
+        if (plan.frames > 0)
+            plan.frames = std::min(plan.frames, o.maxFrames);
+        else
+            plan.frames = o.maxFrames;
         plan.total = plan.total > 0 ? std::min(plan.total, o.maxFrames) : o.maxFrames;
         if (plan.expected > o.maxFrames) {
             plan.expected = o.maxFrames;
@@ -432,8 +434,8 @@ int renderOutput(const RenderOptions& o, EffectHost& host, const std::vector<Par
         std::snprintf(line, sizeof line,
                       "rendered %ld frames at %dx%d, %s fps timeline, in %.1f s (%.1f frames/s; input %.1f s, "
                       "effect %.1f s, output %.1f s)",
-                      done, plan.width, plan.height, plan.fps.text().c_str(), elapsed, elapsed > 0 ? done / elapsed : 0.0, t.decode,
-                      t.render, t.encode);
+                      done, plan.width, plan.height, plan.fps.text().c_str(), elapsed,
+                      elapsed > 0 ? done / elapsed : 0.0, t.decode, t.render, t.encode);
         out.line(line);
         out.line("wrote " + sink->describe());
     }

@@ -33,7 +33,8 @@ inline std::string paddedToEven(int width, int height) {
            std::to_string(height);
 }
 constexpr const char* kLiveSoundNotKept = "note: the sound of a live input is not kept";
-constexpr const char* kDeinterlacing = "note: the input is interlaced: deinterlacing it (--no-deinterlace keeps the fields)";
+constexpr const char* kDeinterlacing =
+    "note: the input is interlaced: deinterlacing it (--no-deinterlace keeps the fields)";
 constexpr const char* kToneMappingPq =
     "note: the input is HDR (PQ): tone-mapping it to SDR BT.709 (--no-tonemap passes it through)";
 constexpr const char* kToneMappingHlg =
