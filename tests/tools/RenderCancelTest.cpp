@@ -24,7 +24,9 @@
 #include "tools/render/RenderJob.h"
 #include "tools/render/RenderMessages.h"
 
+using tooltest::kIdentity;
 using tooltest::TempDir;
+using tooltest::with;
 namespace messages = render::messages;
 using Clock = std::chrono::steady_clock;
 
@@ -36,13 +38,6 @@ namespace {
 constexpr auto kStopBound = std::chrono::seconds(3);
 // Long enough for ffmpeg to start and reach the stage under test on a loaded machine.
 constexpr auto kStageBound = std::chrono::seconds(60);
-
-const std::vector<std::string> kIdentity = {"--set", "Look Amount=0", "--set", "Overlay Opacity=0", "-q"};
-
-std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
-}
 
 std::string readText(const std::string& path) {
     std::ifstream f(path);

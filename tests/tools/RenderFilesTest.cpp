@@ -19,28 +19,18 @@
 #include "tools/render/RenderMessages.h"
 
 using render::RgbaImage;
+using tooltest::kIdentity;
+using tooltest::loadFrames;
+using tooltest::runFfmpeg;
 using tooltest::runRenderTool;
 using tooltest::TempDir;
+using tooltest::with;
 namespace messages = render::messages;
 
 namespace {
 
-// The effect drawing nothing of its own: the look mixed out and the overlay off.
-const std::vector<std::string> kIdentity = {"--set", "Look Amount=0", "--set", "Overlay Opacity=0", "-q"};
 // Saturated colours through JPEG's 4:2:0 and back.
 constexpr int kJpegTolerance = 28;
-
-std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
-}
-
-bool runFfmpeg(std::vector<std::string> args) {
-    args.insert(args.begin(), {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"});
-    int status = 0;
-    render::captureOutput(args, status);
-    return status == 0;
-}
 
 std::string readFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -118,20 +108,6 @@ bool writeJpeg(const std::string& path, const RgbaImage& stored, int orientation
     if (orientation > 0) bytes.insert(2, exifSegment(orientation, littleEndian));
     writeFile(path, bytes);
     return true;
-}
-
-// Numbered PNG frames written by the tool, in order.
-std::vector<RgbaImage> loadFrames(const std::string& prefix) {
-    std::vector<RgbaImage> frames;
-    for (int n = 1;; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "_%06d.png", n);
-        RgbaImage f;
-        std::string error;
-        if (!render::loadImage(prefix + name, f, error)) break;
-        frames.push_back(std::move(f));
-    }
-    return frames;
 }
 
 // A tmpfs of a few kilobytes mounted on a fresh folder, unmounted at the end; only root may

@@ -19,41 +19,23 @@
 #include "tools/render/RenderMessages.h"
 
 using render::RgbaImage;
+using tooltest::kIdentity;
+using tooltest::loadFrames;
 using tooltest::runFfmpeg;
 using tooltest::runRenderTool;
 using tooltest::TempDir;
+using tooltest::with;
 namespace messages = render::messages;
 
 namespace {
 
-// The effect drawing nothing of its own: the look mixed out and the overlay off.
-const std::vector<std::string> kIdentity = {"--set", "Look Amount=0", "--set", "Overlay Opacity=0", "-q"};
 // Saturated colours through 4:2:0 video and back.
 constexpr int kCodecTolerance = 28;
 // H.264 at the quality the tool and these clips use, for the generated inputs.
 const std::vector<std::string> kH264 = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "12", "-pix_fmt", "yuv420p"};
 
-std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
-}
-
 std::vector<RgbaImage> repeated(const RgbaImage& picture, int frames) {
     return std::vector<RgbaImage>(frames, picture);
-}
-
-// Numbered PNG frames written by the tool, in order.
-std::vector<RgbaImage> loadFrames(const std::string& prefix) {
-    std::vector<RgbaImage> frames;
-    for (int n = 1;; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "_%06d.png", n);
-        RgbaImage f;
-        std::string error;
-        if (!render::loadImage(prefix + name, f, error)) break;
-        frames.push_back(std::move(f));
-    }
-    return frames;
 }
 
 std::string readFile(const std::string& path) {

@@ -17,20 +17,14 @@
 #include "tools/render/RenderMessages.h"
 
 using render::RgbaImage;
+using tooltest::kIdentity;
 using tooltest::runFfmpeg;
 using tooltest::runRenderTool;
 using tooltest::TempDir;
+using tooltest::with;
 namespace messages = render::messages;
 
 namespace {
-
-// The effect drawing nothing of its own: the look mixed out and the overlay off.
-const std::vector<std::string> kIdentity = {"--set", "Look Amount=0", "--set", "Overlay Opacity=0", "-q"};
-
-std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
-}
 
 double number(const std::map<std::string, std::string>& entries, const std::string& key) {
     const auto it = entries.find(key);

@@ -15,6 +15,7 @@
 
 #include "tools/render/ChildProcess.h"
 #include "tools/render/FfmpegCommands.h"
+#include "tools/render/ImageFiles.h"
 
 extern char** environ;
 
@@ -240,6 +241,27 @@ int quadrantCentreDifference(const render::RgbaImage& a, const render::RgbaImage
         for (int c = 0; c < (withAlpha ? 4 : 3); ++c) worst = std::max(worst, int(std::labs(sum[c]) / n));
     }
     return worst;
+}
+
+const std::vector<std::string> kIdentity = {"--set", "Look Amount=0", "--set", "Overlay Opacity=0", "-q"};
+
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// Numbered PNG frames written by the tool, in order.
+std::vector<render::RgbaImage> loadFrames(const std::string& prefix) {
+    std::vector<render::RgbaImage> frames;
+    for (int n = 1;; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "_%06d.png", n);
+        render::RgbaImage f;
+        std::string error;
+        if (!render::loadImage(prefix + name, f, error)) break;
+        frames.push_back(std::move(f));
+    }
+    return frames;
 }
 
 bool runFfmpeg(std::vector<std::string> args) {

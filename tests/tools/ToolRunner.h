@@ -80,6 +80,14 @@ render::RgbaImage turned(const render::RgbaImage& image, bool clockwise);
 // flips or recolours a quadrant.
 int quadrantCentreDifference(const render::RgbaImage& a, const render::RgbaImage& b, bool withAlpha = false);
 
+// The effect drawing nothing of its own: the look mixed out and the overlay off, and quiet.
+extern const std::vector<std::string> kIdentity;
+// The arguments followed by more.
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more);
+// Numbered PNG frames the tool wrote ("dir/frame" for dir/frame_000001.png ...), in order, up to
+// the first missing number.
+std::vector<render::RgbaImage> loadFrames(const std::string& prefix);
+
 // ffmpeg with the given arguments after its quiet, overwriting options; true when it succeeded.
 bool runFfmpeg(std::vector<std::string> args);
 
