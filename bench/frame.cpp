@@ -33,9 +33,8 @@
 #include "gl/GL.h"
 #include "gl/ShaderProgram.h"
 #include "looks/LookPreset.h"
-#include "tests/perf/FullHud.h"
-#include "tests/perf/MovingScene.h"
 #include "tests/support/EffectOptions.h"
+#include "tests/support/Scenes.h"
 #include "tools/headless/HeadlessGL.h"
 #include "tools/host/FfglHost.h"
 
@@ -80,14 +79,14 @@ ffglhost::FfglHost* loadedHost(std::string& error) {
 // The host side of one measured size: the output framebuffer, the input texture and the picture.
 struct HostFrame {
     testgl::Framebuffer target;
-    perf::MovingScene scene;
+    testrig::LissajousScene scene;
     GLuint input = 0;
     int frame = 0;
 
     HostFrame(int w, int h) : scene(w, h) {
         target.create(w, h);
         scene.paint(0);
-        input = scene.createTexture();
+        input = testgl::makeTexture(w, h, scene.pixels());
     }
     ~HostFrame() {
         glDeleteTextures(1, &input);
@@ -150,8 +149,8 @@ constexpr int kAllHud = -1;
 constexpr int kNoHud = -2;
 
 bool applyHud(const ffglhost::FfglHost& host, FFInstanceID instance, int hud) {
-    if (hud == kAllHud) return perf::applyFullHud(host, instance);
-    if (!perf::applyNoHud(host, instance)) return false;
+    if (hud == kAllHud) return testfx::setAllHudToggles(host, instance, "On");
+    if (!testfx::setAllHudToggles(host, instance, "Off")) return false;
     return hud == kNoHud || host.setOption(instance, testfx::kHudToggles[hud], "On");
 }
 
@@ -185,7 +184,7 @@ void BM_LookFrame(benchmark::State& state, int w, int h, int look, int hud) {
     auto runFrame = [&](bool effect, double* pluginSeconds) {
         host.scene.paint(++host.frame);
         const Clock::time_point t0 = Clock::now();
-        host.scene.upload(host.input);
+        testgl::uploadTexture(host.input, w, h, host.scene.pixels());
         const Clock::time_point t1 = Clock::now();
         if (effect)
             plugin->processFrame(instance, &input, host.target.fbo);

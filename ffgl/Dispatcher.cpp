@@ -214,7 +214,8 @@ FFMixed dispatchInstance(FFUInt32 code, FFMixed input, CFFGLPlugin& instance) {
     }
 }
 
-// The call contract these functions rely on is written beside the function codes in ffgl/FFGL.h.
+// The codes tagged [instance] beside the function codes in ffgl/FFGL.h: nothing answers them without
+// a live handle (visibility answers either way, so it is not among them).
 bool needsInstance(FFUInt32 code) {
     switch (code) {
         case FF_GET_PARAMETER_DISPLAY:

@@ -32,58 +32,55 @@ enum : FFUInt32 {
     FF_UNSUPPORTED = 0,
 };
 
-// The call contract of these codes, as hosts keep it and as ffgl/Dispatcher.cpp relies on it.
-// - Library calls (34 initialise, 2 deinitialise) and the first query that builds the prototype
-//   run alone, never alongside another call: the prototype is not locked. Instances still alive
-//   at 2 stay valid.
-// - Metadata queries without an instance (0, 4, 5, 6, 10, 13, 15, 31, 32, 33, 35, 36, 41, 45, 50)
-//   only read the prototype and may run on any thread, alongside each other and instance calls.
-// - Instantiate (18) and deinstantiate (19) run with that instance's GL context current. The host
-//   serialises them with each other (the first one loads GL entry points process-wide), but they
-//   may run while other instances render on other threads: the set of live handles is locked.
-// - Calls on one instance (7, 8, 9, 16, 17, 19-23, 38-40, 45 and 46 with its handle) come one at
-//   a time, on a thread with that instance's context current. Different instances may be driven
-//   in parallel, each on its own thread and context; they share only read-only state (prototype
-//   metadata, GL entry points, the log callback).
-// - A handle is valid from the return of 18 until 19; a call on it that overlaps its own 19 is a
-//   host error.
-// - SetLogCallback comes before instances exist; messages may then be logged from any thread.
-
-// Function codes (first argument of plugMain).
+// Function codes (first argument of plugMain). Each code carries the threads and the lifecycle
+// state it may be called in, as hosts keep them and as ffgl/Dispatcher.cpp relies on them:
+//   [library]   runs alone: the host overlaps it with no other call of this library, so the
+//               prototype it makes or drops is not locked.
+//   [metadata]  any thread, beside any other call, instances' included: reads only the prototype.
+//               The first one may have to build the prototype, and so runs alone like [library].
+//   [instance]  one call at a time per instance, on a thread with that instance's GL context
+//               current. Other instances may be driven in parallel, each on its own thread and
+//               context; instances share only read-only state (prototype metadata, GL entry
+//               points, the log callback).
+//   [lifecycle] instantiate and deinstantiate: with that instance's GL context current. The host
+//               serialises them with each other (the first loads GL entry points process-wide),
+//               but other instances may render meanwhile: the set of live handles is locked.
+// A handle is valid from the return of FF_INSTANTIATE_GL until FF_DEINSTANTIATE_GL; a call on it
+// that overlaps its own deinstantiation is a host error.
 enum : FFUInt32 {
-    FF_GET_INFO = 0,
-    FF_INITIALISE = 1,  // FFGL 1.x: always fails, which tells old hosts to skip us
-    FF_DEINITIALISE = 2,
-    FF_GET_NUM_PARAMETERS = 4,
-    FF_GET_PARAMETER_NAME = 5,
-    FF_GET_PARAMETER_DEFAULT = 6,
-    FF_GET_PARAMETER_DISPLAY = 7,
-    FF_SET_PARAMETER = 8,
-    FF_GET_PARAMETER = 9,
-    FF_GET_PLUGIN_CAPS = 10,
-    FF_GET_EXTENDED_INFO = 13,
-    FF_GET_PARAMETER_TYPE = 15,
-    FF_GET_INPUT_STATUS = 16,
-    FF_PROCESS_OPENGL = 17,
-    FF_INSTANTIATE_GL = 18,
-    FF_DEINSTANTIATE_GL = 19,
-    FF_SET_TIME = 20,
-    FF_CONNECT = 21,
-    FF_DISCONNECT = 22,
-    FF_RESIZE = 23,
-    FF_GET_NUM_PARAMETER_ELEMENTS = 31,
-    FF_GET_PARAMETER_USAGE = 32,
-    FF_GET_PLUGIN_SHORT_NAME = 33,
-    FF_INITIALISE_V2 = 34,
-    FF_GET_PARAMETER_ELEMENT_NAME = 35,
-    FF_GET_PARAMETER_ELEMENT_VALUE = 36,
-    FF_SET_BEATINFO = 38,
-    FF_SET_HOSTINFO = 39,
-    FF_SET_SAMPLERATE = 40,
-    FF_GET_RANGE = 41,
-    FF_GET_PRAMETER_VISIBILITY = 45,  // the standard's own spelling
-    FF_GET_PARAMETER_EVENTS = 46,
-    FF_GET_PARAM_GROUP = 50,
+    FF_GET_INFO = 0,                      // [metadata] static record, answered even before initialising
+    FF_INITIALISE = 1,                    // [metadata] FFGL 1.x: always fails, which tells old hosts to skip us
+    FF_DEINITIALISE = 2,                  // [library] drops the prototype; live instances stay valid
+    FF_GET_NUM_PARAMETERS = 4,            // [metadata]
+    FF_GET_PARAMETER_NAME = 5,            // [metadata]
+    FF_GET_PARAMETER_DEFAULT = 6,         // [metadata]
+    FF_GET_PARAMETER_DISPLAY = 7,         // [instance]
+    FF_SET_PARAMETER = 8,                 // [instance]
+    FF_GET_PARAMETER = 9,                 // [instance]
+    FF_GET_PLUGIN_CAPS = 10,              // [metadata]
+    FF_GET_EXTENDED_INFO = 13,            // [metadata]
+    FF_GET_PARAMETER_TYPE = 15,           // [metadata]
+    FF_GET_INPUT_STATUS = 16,             // [instance]
+    FF_PROCESS_OPENGL = 17,               // [instance] draws into the host's framebuffer
+    FF_INSTANTIATE_GL = 18,               // [lifecycle] creates the handle
+    FF_DEINSTANTIATE_GL = 19,             // [lifecycle] [instance] on its handle; ends it
+    FF_SET_TIME = 20,                     // [instance]
+    FF_CONNECT = 21,                      // [instance]
+    FF_DISCONNECT = 22,                   // [instance]
+    FF_RESIZE = 23,                       // [instance]
+    FF_GET_NUM_PARAMETER_ELEMENTS = 31,   // [metadata]
+    FF_GET_PARAMETER_USAGE = 32,          // [metadata]
+    FF_GET_PLUGIN_SHORT_NAME = 33,        // [metadata]
+    FF_INITIALISE_V2 = 34,                // [library] makes the prototype
+    FF_GET_PARAMETER_ELEMENT_NAME = 35,   // [metadata]
+    FF_GET_PARAMETER_ELEMENT_VALUE = 36,  // [metadata]
+    FF_SET_BEATINFO = 38,                 // [instance]
+    FF_SET_HOSTINFO = 39,                 // [instance]
+    FF_SET_SAMPLERATE = 40,               // [instance]
+    FF_GET_RANGE = 41,                    // [metadata]
+    FF_GET_PRAMETER_VISIBILITY = 45,      // [metadata]; [instance] given a handle. The standard's spelling
+    FF_GET_PARAMETER_EVENTS = 46,         // [instance]
+    FF_GET_PARAM_GROUP = 50,              // [metadata]
 };
 
 // Capability codes (input of FF_GET_PLUGIN_CAPS).
@@ -225,5 +222,7 @@ static_assert(sizeof(GetParamEventsStruct) == 16 && offsetof(GetParamEventsStruc
 
 using PFNLog = void(FF_CALL*)(const char* message);
 
+// Threads and lifecycle state: those of the function code (the tags above).
 FF_EXPORT FFMixed FF_CALL plugMain(FFUInt32 functionCode, FFMixed inputValue, FFInstanceID instanceID);
+// [library] before any instance exists; the plugin may then log from any thread.
 FF_EXPORT void FF_CALL SetLogCallback(PFNLog logCallback);

@@ -5,7 +5,7 @@
 // Threads: a host may render one instance while it creates or destroys another on a different
 // thread, so the set of live handles is guarded: lookups share the lock, changes take it alone.
 // The prototype is made and dropped by the host's global calls, which it does not overlap with
-// anything else (see the call contract in the dispatcher).
+// anything else (the [library] tag on the function codes in ffgl/FFGL.h).
 #pragma once
 #include <mutex>
 #include <shared_mutex>

@@ -1,11 +1,11 @@
-// Parameter declarations, host-side value traffic, display strings and the shared reading rules.
+// Parameter declarations, host-side value traffic and display strings (the reading rules the
+// frame applies to the stored values are tested in tests/core).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
 
-#include "core/ParamRead.h"
 #include "ffgl/PluginManager.h"
 #include "fx/FxPlugin.h"
 #include "fx/ParamDisplay.h"
@@ -142,30 +142,6 @@ TEST(ParamDisplay, RegistryDisplayUsesTheDeclaredTypeAndTextAsIs) {
     EXPECT_STREQ(f.reg.display(0), "2");
     EXPECT_STREQ(f.reg.display(1), "PERSON, TARGET");
     EXPECT_STREQ(f.reg.display(2), "1.50");
-}
-
-TEST(ParamReading, IntegerReadsClampAndRoundHalfAwayFromZero) {
-    const struct {
-        float in;
-        int out;
-    } cases[] = {{2.5f, 3}, {-2.5f, -3}, {2.49f, 2}, {1e9f, 100000000}, {-1e9f, -100000000}, {std::nanf(""), 0}};
-    for (const auto& k : cases) EXPECT_EQ(roundParamInt(k.in), k.out) << k.in;
-}
-
-// The one toggle rule, read by the effect's feature points and by every HUD element. The registry
-// stores a non-finite value as 0, so only finite values reach it; NaN would read as Auto.
-TEST(ParamReading, ToggleRule) {
-    const struct {
-        float value;
-        bool lookFlag;
-        bool on;
-    } cases[] = {
-        {0.0f, true, true},   {0.0f, false, false}, {0.4f, true, true},          {0.49f, false, false},
-        {1.0f, false, true},  {0.5f, false, true},  {1.49f, false, true},        {1.5f, true, false},
-        {2.0f, true, false},  {-0.5f, true, false}, {-1.0f, true, false},        {2e8f, true, false},
-        {-2e8f, true, false}, {1e30f, true, false}, {std::nanf(""), true, true},
-    };
-    for (const auto& k : cases) EXPECT_EQ(readAutoOnOff(k.value, k.lookFlag), k.on) << k.value << " " << k.lookFlag;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// Pictures of the whole effect compared with references (GoldenImage.h): every look with the
-// "Look" and "Look Keep Alpha" backgrounds, the plain backgrounds under the HUD, every look at
-// "Look Amount" 0.5, the beat flash at a known phase, and the full HUD over every look (the
-// gallery pictures in docs/gallery). Regenerate all of them with
+// Pictures of the whole effect (tests/support/EffectRig.h) compared with references
+// (GoldenImage.h): every look with the "Look" and "Look Keep Alpha" backgrounds, the plain
+// backgrounds under the HUD, every look at "Look Amount" 0.5, the beat flash at a known phase,
+// and the full HUD over every look (the gallery pictures in docs/gallery). Regenerate all of
+// them with
 //   SENTRYLUME_UPDATE_GOLDENS=1 build/tests/test_golden
 // and look at the changed pictures before committing them.
 #include <gtest/gtest.h>
@@ -10,14 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/golden/GoldenRig.h"
+#include "gl/GL.h"
 #include "tests/support/EffectOptions.h"
+#include "tests/support/EffectRig.h"
 #include "tests/support/GoldenImage.h"
 
 namespace {
 
-using goldenrig::Mover;
-using goldenrig::Scene;
+using testrig::Hole;
+using testrig::Scene;
 
 // "Cyber HUD" -> "cyber-hud".
 std::string stem(const std::string& label) {
@@ -38,19 +40,12 @@ void rampFloor(int x, int y, int width, int height, std::uint8_t rgb[3]) {
 Scene lookScene(bool hole) {
     return Scene(256, 144, &rampFloor,
                  {{20, 40, 1.5f, 0.3f, 34, 46, 235, 190, 150}, {200, 70, -1.2f, -0.2f, 40, 30, 200, 230, 245}},
-                 hole ? goldenrig::Hole{0, 0, 256, 24} : goldenrig::Hole{0, 0, 0, 0});
+                 hole ? Hole{0, 0, 256, 24} : Hole{0, 0, 0, 0});
 }
 
 // The gallery's scene: four subjects of different shapes entering a dark floor from its edges.
-void darkFloor(int, int y, int, int height, std::uint8_t rgb[3]) {
-    const auto v = static_cast<std::uint8_t>(14 + (y * 10) / height);
-    rgb[0] = v;
-    rgb[1] = v;
-    rgb[2] = static_cast<std::uint8_t>(v + 4);
-}
-
 Scene galleryScene() {
-    return Scene(480, 270, &darkFloor,
+    return Scene(480, 270, &testrig::darkFloor,
                  {{-40, 120, 2.0f, 0.0f, 40, 70, 240, 230, 220},
                   {480, 40, -1.6f, 0.2f, 80, 40, 220, 200, 120},
                   {250, 270, 0.5f, -1.5f, 45, 45, 200, 235, 250},
@@ -93,16 +88,27 @@ std::vector<Case> cases() {
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
+// One frame made repeatable for picture comparisons: before it the host waits for the glyph
+// worker (a glyph first asked for in one frame is in the atlas for the next, however busy the
+// machine is), after it for the GPU (the vision readback queued in one frame is always ready in
+// the next). False when the frame failed or the worker did not settle.
+bool settledStep(testrig::EffectRun& run, const Scene& scene) {
+    if (!run.settleGlyphs()) return false;
+    const FFUInt32 result = run.step(scene.picture());
+    glFinish();
+    return result == FF_SUCCESS;
+}
+
 class GoldenPictures : public ::testing::TestWithParam<Case> {};
 
 TEST_P(GoldenPictures, MatchTheReference) {
     const Case& c = GetParam();
     ASSERT_NE(testgl::sharedContext(), nullptr);
-    ASSERT_TRUE(goldenrig::host().loaded()) << goldenrig::host().error();
+    ASSERT_TRUE(testrig::host().loaded()) << testrig::host().error();
     Scene scene = c.gallery ? galleryScene() : lookScene(c.hole);
-    goldenrig::Run run(scene.width(), scene.height());
+    testrig::EffectRun run(scene.width(), scene.height());
     ASSERT_TRUE(run.ready());
-    ASSERT_TRUE(run.option("Look", testfx::kLookNames[c.look]));
+    ASSERT_TRUE(run.look(c.look));
     ASSERT_TRUE(run.option("Background", c.background));
     ASSERT_TRUE(run.value("Look Amount", c.amount));
     ASSERT_TRUE(run.allToggles(c.hud ? "On" : "Off"));
@@ -114,7 +120,7 @@ TEST_P(GoldenPictures, MatchTheReference) {
         // The phase lands on the quarter change with the last frame and sits mid-beat before.
         if (c.barPhase >= 0.0f) run.beat(120.0f, f + 1 == frames ? c.barPhase : c.barPhase - 0.125f);
         scene.paint(f);
-        ASSERT_TRUE(run.step(scene)) << "frame " << f;
+        ASSERT_TRUE(settledStep(run, scene)) << "frame " << f;
     }
     EXPECT_TRUE(golden::matchesReference(c.name, run.width(), run.height(), run.read()));
 }

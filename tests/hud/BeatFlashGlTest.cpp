@@ -6,11 +6,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tests/hud/HudPipelineRig.h"
+#include "tests/support/EffectRig.h"
 
 namespace {
 
-using namespace hudpipe;
+using testrig::EffectRun;
+using testrig::host;
 
 constexpr int kW = 320;
 constexpr int kH = 180;
@@ -41,7 +42,7 @@ std::vector<std::uint8_t> render(const Look& l, Transport transport) {
     for (int f = 0; f < kFrames; ++f) {
         if (transport == Transport::Stopped) host().setBeatInfo(run.id(), kBpm, 0.25f);
         if (transport == Transport::Running) host().setBeatInfo(run.id(), kBpm, static_cast<float>(f) / 120.0f);
-        EXPECT_EQ(run.step(nullptr), FF_SUCCESS);
+        EXPECT_EQ(run.step(), FF_SUCCESS);
     }
     return run.read();
 }

@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/hud/HudPipelineRig.h"
+#include "tests/support/EffectRig.h"
 
 namespace {
 
-using namespace hudpipe;
+using testrig::EffectRun;
+using testrig::host;
+using testrig::Rect;
+using testrig::Scene;
 
 constexpr int kW = 640;
 constexpr int kH = 360;
@@ -21,9 +24,9 @@ constexpr int kH = 360;
 // Two upright bright rectangles entering from opposite sides over an empty floor, so the learned
 // background holds no subject and each rectangle is one target. Rows 170..260 and 60..150: they
 // pass each other without touching.
-MovingScene enteringPair() {
-    return MovingScene(kW, kH,
-                       {{-60, 170, 2.5f, 0, 60, 90, 235, 235, 240}, {640, 60, -2.5f, 0, 60, 90, 235, 235, 240}});
+Scene enteringPair() {
+    return Scene(kW, kH, &testrig::darkFloor,
+                 {{-60, 170, 2.5f, 0, 60, 90, 235, 235, 240}, {640, 60, -2.5f, 0, 60, 90, 235, 235, 240}});
 }
 
 struct Image {
@@ -75,7 +78,7 @@ protected:
 };
 
 TEST_F(HudPipeline, CyberHudDefaultsDrawEveryElementOverMovingSubjects) {
-    MovingScene scene = enteringPair();
+    Scene scene = enteringPair();
     // A third twin keeps every default but the boxes: the crosshair rings and labels crowd the
     // box corners, so the boxes are told apart by what only they add.
     EffectRun hud(kW, kH), bare(kW, kH), noBoxes(kW, kH);
@@ -87,9 +90,9 @@ TEST_F(HudPipeline, CyberHudDefaultsDrawEveryElementOverMovingSubjects) {
     Seen seen;
     for (int f = 0; f < 200 && !seen.all(); ++f) {
         scene.paint(f);
-        ASSERT_EQ(hud.step(&scene), FF_SUCCESS);
-        ASSERT_EQ(bare.step(&scene), FF_SUCCESS);
-        ASSERT_EQ(noBoxes.step(&scene), FF_SUCCESS);
+        ASSERT_EQ(hud.step(scene.picture()), FF_SUCCESS);
+        ASSERT_EQ(bare.step(scene.picture()), FF_SUCCESS);
+        ASSERT_EQ(noBoxes.step(scene.picture()), FF_SUCCESS);
         const Image a{hud.read()}, b{bare.read()}, c{noBoxes.read()};
 
         // Status text: four lines in the corners, 11 px margin, 11.25 px em at this scale.
@@ -163,7 +166,7 @@ TEST_F(HudPipeline, CyberHudDefaultsDrawEveryElementOverMovingSubjects) {
 
 // Feature points alone: small discs in pointColor on the subjects, nothing away from them.
 TEST_F(HudPipeline, PointsAloneDrawDotsOnTheSubjects) {
-    MovingScene scene = enteringPair();
+    Scene scene = enteringPair();
     EffectRun dots(kW, kH), bare(kW, kH);
     ASSERT_TRUE(dots.ready() && bare.ready());
     for (EffectRun* run : {&dots, &bare}) {
@@ -174,8 +177,8 @@ TEST_F(HudPipeline, PointsAloneDrawDotsOnTheSubjects) {
     bool seen = false;
     for (int f = 0; f < 200 && !seen; ++f) {
         scene.paint(f);
-        ASSERT_EQ(dots.step(&scene), FF_SUCCESS);
-        ASSERT_EQ(bare.step(&scene), FF_SUCCESS);
+        ASSERT_EQ(dots.step(scene.picture()), FF_SUCCESS);
+        ASSERT_EQ(bare.step(scene.picture()), FF_SUCCESS);
         const Rect r0 = scene.rect(0, f), r1 = scene.rect(1, f);
         if (!bothInside(r0) || !bothInside(r1)) continue;
         const Image a{dots.read()}, b{bare.read()};
@@ -191,7 +194,7 @@ TEST_F(HudPipeline, PointsAloneDrawDotsOnTheSubjects) {
 // The twin with every element "On" but "Overlay Opacity" 0.001 must look exactly like the one
 // with every element "Off": the HUD is skipped, not drawn faintly.
 TEST_F(HudPipeline, OverlayOpacityAtTheCutOffDrawsNothing) {
-    MovingScene scene = enteringPair();
+    Scene scene = enteringPair();
     EffectRun faint(kW, kH), bare(kW, kH);
     ASSERT_TRUE(faint.ready() && bare.ready());
     for (EffectRun* run : {&faint, &bare}) ASSERT_TRUE(run->option("Look", "Cyber HUD"));
@@ -200,8 +203,8 @@ TEST_F(HudPipeline, OverlayOpacityAtTheCutOffDrawsNothing) {
     ASSERT_TRUE(bare.allToggles("Off"));
     for (int f = 0; f < 60; ++f) {
         scene.paint(f);
-        ASSERT_EQ(faint.step(&scene), FF_SUCCESS);
-        ASSERT_EQ(bare.step(&scene), FF_SUCCESS);
+        ASSERT_EQ(faint.step(scene.picture()), FF_SUCCESS);
+        ASSERT_EQ(bare.step(scene.picture()), FF_SUCCESS);
     }
     const Image a{faint.read()}, b{bare.read()};
     EXPECT_EQ(changedIn(a, b, 0, 0, kW, kH, 0), 0);
@@ -209,8 +212,8 @@ TEST_F(HudPipeline, OverlayOpacityAtTheCutOffDrawsNothing) {
     // The same instance at full opacity draws again on the next frame.
     ASSERT_TRUE(faint.value("Overlay Opacity", 1.0f));
     scene.paint(60);
-    ASSERT_EQ(faint.step(&scene), FF_SUCCESS);
-    ASSERT_EQ(bare.step(&scene), FF_SUCCESS);
+    ASSERT_EQ(faint.step(scene.picture()), FF_SUCCESS);
+    ASSERT_EQ(bare.step(scene.picture()), FF_SUCCESS);
     EXPECT_GT(changedIn(Image{faint.read()}, Image{bare.read()}, 11, 11, 200, 27, 60), 40);
 }
 
@@ -230,8 +233,8 @@ TEST_F(HudPipeline, SimulatedTargetsWithoutInputDrawOnBlack) {
         ASSERT_TRUE(sim.option(off, "Off"));
 
     for (int f = 0; f < 30; ++f) {
-        ASSERT_EQ(sim.step(nullptr), FF_SUCCESS);
-        ASSERT_EQ(bare.step(nullptr), FF_SUCCESS);
+        ASSERT_EQ(sim.step(), FF_SUCCESS);
+        ASSERT_EQ(bare.step(), FF_SUCCESS);
     }
     const Image a{sim.read()}, b{bare.read()};
     int lit = 0, bareLit = 0;

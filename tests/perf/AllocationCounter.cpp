@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/perf/PluginScope.h"
+#include "tests/support/PluginScope.h"
 #include "tests/support/RunProgram.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -109,7 +109,7 @@ bool anyGlFrame(void* const* frames, int depth) {
 }
 
 void noteAllocation() {
-    if (!gCounting.load(std::memory_order_relaxed) || tInHook || !insidePlugin()) return;
+    if (!gCounting.load(std::memory_order_relaxed) || tInHook || !testrig::insidePlugin()) return;
     tInHook = true;
     void* frames[kDepth];
     int depth = backtrace(frames, kQuickDepth);

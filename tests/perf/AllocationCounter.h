@@ -1,4 +1,4 @@
-// Counts heap allocations made on the render thread inside plugMain (PluginScope.h).
+// Counts heap allocations made on the render thread inside plugMain (tests/support/PluginScope.h).
 //
 // Method: this executable replaces the global operator new family and defines malloc, calloc
 // and realloc (all passing on to glibc's allocator), so every allocation in the process, the

@@ -6,13 +6,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "gl/GL.h"
 #include "looks/LookPreset.h"
-#include "tests/perf/EffectRig.h"
 #include "tests/perf/GlCallLedger.h"
 #include "tests/support/EffectOptions.h"
+#include "tests/support/EffectRig.h"
 
 namespace {
 
@@ -25,28 +26,6 @@ struct AuditResult {
     perf::GlFrameCounts most;   // per counter, the largest count seen in one frame
     perf::GlFrameCounts total;  // summed over the audited frames
 };
-
-// Frames with a new picture each time; GL calls are counted only inside plugMain. The host waits
-// for the GPU between frames (outside the plugin), as a presenting host does at its frame rate.
-AuditResult auditFrames(perf::EffectRig& rig) {
-    for (int i = 0; i < kWarmupFrames; ++i) {
-        rig.frame();
-        glFinish();
-    }
-    AuditResult r;
-    for (int i = 0; i < kAuditedFrames; ++i) {
-        perf::GlCallLedger::start();
-        const FFUInt32 result = rig.frame();
-        const perf::GlFrameCounts f = perf::GlCallLedger::stop();
-        EXPECT_EQ(result, FF_SUCCESS);
-        glFinish();
-        for (int c = 0; c < perf::GlCounterCount; ++c) {
-            r.most.n[c] = std::max(r.most.n[c], f.n[c]);
-            r.total.n[c] += f.n[c];
-        }
-    }
-    return r;
-}
 
 void expectWithinBudget(const AuditResult& r, int look, const std::string& what) {
     SCOPED_TRACE(what + ": most in one frame: " + r.most.describe());
@@ -75,19 +54,55 @@ void expectWithinBudget(const AuditResult& r, int look, const std::string& what)
 class FrameGlAuditTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string error;
+        ASSERT_NE(testgl::sharedContext(), nullptr);
+        ASSERT_TRUE(testrig::host().loaded()) << testrig::host().error();
         if (!perf::GlCallLedger::installed()) {
             // The effect's first GL setup runs glewInit once per process; the ledger goes in after
             // it and before the audited instance builds its programs.
-            perf::EffectRig first;
-            ASSERT_TRUE(first.open(64, 64, error)) << error;
-            first.close();
+            testrig::EffectRun first(64, 64);
+            ASSERT_TRUE(first.ready());
             perf::GlCallLedger::install();
         }
         ASSERT_TRUE(perf::GlCallLedger::installed());
-        ASSERT_TRUE(rig_.open(kWidth, kHeight, error)) << error;
+        run_ = std::make_unique<testrig::EffectRun>(kWidth, kHeight);
+        ASSERT_TRUE(run_->ready());
+        ASSERT_TRUE(run_->allToggles("On"));
     }
-    perf::EffectRig rig_;
+
+    // One host frame with the scene's next picture, uploaded outside plugMain.
+    FFUInt32 movingFrame() {
+        scene_.paint(run_->frame());
+        return run_->step(scene_.picture());
+    }
+
+    // Frames with a new picture each time; GL calls are counted only inside plugMain. The host
+    // waits for the GPU between frames (outside the plugin), as a presenting host does at its
+    // frame rate.
+    AuditResult auditFrames() {
+        for (int i = 0; i < kWarmupFrames; ++i) {
+            movingFrame();
+            glFinish();
+        }
+        // Each look is audited in a fresh process: its specialised programs may still be compiling
+        // after the warm-up, and the frame that first uses them asks for their uniforms once.
+        EXPECT_TRUE(run_->settleBackgroundWork());
+        AuditResult r;
+        for (int i = 0; i < kAuditedFrames; ++i) {
+            perf::GlCallLedger::start();
+            const FFUInt32 result = movingFrame();
+            const perf::GlFrameCounts f = perf::GlCallLedger::stop();
+            EXPECT_EQ(result, FF_SUCCESS);
+            glFinish();
+            for (int c = 0; c < perf::GlCounterCount; ++c) {
+                r.most.n[c] = std::max(r.most.n[c], f.n[c]);
+                r.total.n[c] += f.n[c];
+            }
+        }
+        return r;
+    }
+
+    std::unique_ptr<testrig::EffectRun> run_;
+    testrig::LissajousScene scene_{kWidth, kHeight};
 };
 
 // One test per look, so that a parallel ctest spreads them.
@@ -95,8 +110,8 @@ class FrameGlAuditLooks : public FrameGlAuditTest, public ::testing::WithParamIn
 
 TEST_P(FrameGlAuditLooks, WithTheFullHudStayWithinThePassBudget) {
     const int look = GetParam();
-    ASSERT_TRUE(testfx::selectLook(rig_.host(), rig_.instance(), look));
-    const AuditResult r = auditFrames(rig_);
+    ASSERT_TRUE(run_->look(look));
+    const AuditResult r = auditFrames();
     expectWithinBudget(r, look, testfx::kLookNames[look]);
     std::printf("[ audit    ] %-13s per frame at most: %s\n", testfx::kLookNames[look], r.most.describe().c_str());
     if (look == kLookInkTrails) {
@@ -113,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(EveryLook, FrameGlAuditLooks, ::testing::Range(0, testf
 
 // The analysis result comes back through a pixel-pack buffer behind a fence that is only polled.
 TEST_F(FrameGlAuditTest, TheVisionReadbackIsQueuedAndPolledNeverAwaited) {
-    const AuditResult r = auditFrames(rig_);
+    const AuditResult r = auditFrames();
     EXPECT_EQ(r.total[perf::AnalysisDraws], kAuditedFrames);
     EXPECT_EQ(r.total[perf::PackedReadbacks], kAuditedFrames);
     EXPECT_GE(r.total[perf::Fences], kAuditedFrames);
@@ -125,13 +140,12 @@ TEST_F(FrameGlAuditTest, TheVisionReadbackIsQueuedAndPolledNeverAwaited) {
 // The densest HUD the parameters allow: 48 targets' worth of settings, 400 points with links,
 // simulated targets so every box, label and link is present from the first frame.
 TEST_F(FrameGlAuditTest, TheDensestHudStillDrawsInTwoBatchesAndTwoTextDraws) {
-    const ffglhost::FfglHost& host = rig_.host();
-    ASSERT_TRUE(host.setOption(rig_.instance(), "Detect", "Simulated"));
-    ASSERT_TRUE(host.setFloat(rig_.instance(), std::string("Max Targets"), 48.0f));
-    ASSERT_TRUE(host.setFloat(rig_.instance(), std::string("Point Count"), 400.0f));
-    ASSERT_TRUE(host.setOption(rig_.instance(), "Label Mode", "Coordinates"));
-    ASSERT_TRUE(testfx::selectLook(host, rig_.instance(), 5));
-    const AuditResult r = auditFrames(rig_);
+    ASSERT_TRUE(run_->option("Detect", "Simulated"));
+    ASSERT_TRUE(run_->value("Max Targets", 48.0f));
+    ASSERT_TRUE(run_->value("Point Count", 400.0f));
+    ASSERT_TRUE(run_->option("Label Mode", "Coordinates"));
+    ASSERT_TRUE(run_->look(kLookCyberHud));
+    const AuditResult r = auditFrames();
     expectWithinBudget(r, kLookCyberHud, "Simulated, Cyber HUD, 400 points");
     EXPECT_EQ(r.total[perf::AnalysisDraws], 0);  // simulation replaces the analysis
 }

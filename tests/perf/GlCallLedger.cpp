@@ -9,7 +9,7 @@
 
 #include "embedded/EmbeddedFile.h"
 #include "gl/GL.h"
-#include "tests/perf/PluginScope.h"
+#include "tests/support/PluginScope.h"
 
 namespace perf {
 namespace {
@@ -18,7 +18,7 @@ namespace {
 bool gCounting = false;
 GlFrameCounts gCounts;
 
-bool active() { return gCounting && insidePlugin(); }
+bool active() { return gCounting && testrig::insidePlugin(); }
 void note(GlCounter c) {
     if (active()) ++gCounts.n[c];
 }

@@ -1,4 +1,4 @@
-// Counts the GL calls the plugin makes, by kind, while it runs inside plugMain (PluginScope.h).
+// Counts the GL calls the plugin makes, by kind, while it runs inside plugMain (tests/support/PluginScope.h).
 //
 // How calls are caught, without LD_PRELOAD or a tracing tool: the plugin is linked into the test
 // executable (sl_plugin_inprocess), so

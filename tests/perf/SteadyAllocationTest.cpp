@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "gl/GL.h"
 #include "tests/perf/AllocationCounter.h"
-#include "tests/perf/EffectRig.h"
 #include "tests/support/EffectOptions.h"
+#include "tests/support/EffectRig.h"
 
 namespace {
 
@@ -29,17 +30,24 @@ struct SteadyRun {
 
 class SteadyAllocation {
 protected:
-    // Opens the rig; the caller then sets its options and calls warmUp.
+    // One instance with every HUD element on, shown one fixed picture; the caller then sets its
+    // options and calls warmUp.
     void open() {
         if (!perf::AllocationCounter::available()) GTEST_SKIP() << "the sanitizer owns the allocator";
         perf::AllocationCounter::prime();
-        std::string error;
-        ASSERT_TRUE(rig_.open(kWidth, kHeight, error)) << error;
+        ASSERT_NE(testgl::sharedContext(), nullptr);
+        ASSERT_TRUE(testrig::host().loaded()) << testrig::host().error();
+        run_ = std::make_unique<testrig::EffectRun>(kWidth, kHeight);
+        ASSERT_TRUE(run_->ready());
+        ASSERT_TRUE(run_->allToggles("On"));
+        testrig::LissajousScene scene(kWidth, kHeight);
+        scene.paint(0);
+        run_->upload(scene.picture());
     }
 
     void warmUp() {
         for (int i = 0; i < kFirstWarmupFrames; ++i) {
-            rig_.frame(false);
+            run_->step();
             glFinish();
         }
     }
@@ -56,7 +64,7 @@ protected:
         std::size_t driver = 0;
         for (int frame = 1; frame <= kMaxFrames; ++frame) {
             perf::AllocationCounter::start();
-            rig_.frame(false);
+            run_->step();
             const perf::AllocationTally t = perf::AllocationCounter::stop();
             glFinish();
             if (t.ours == 0) {
@@ -81,7 +89,7 @@ protected:
         return run;
     }
 
-    perf::EffectRig rig_;
+    std::unique_ptr<testrig::EffectRun> run_;
 };
 
 // Two halves of the looks, and of the label modes below: one instance per half pays the warm-up
@@ -95,7 +103,7 @@ TEST_P(SteadyLooks, AllocateNothingOnceWarm) {
     if (::testing::Test::IsSkipped()) return;
     bool warm = false;
     for (int look : GetParam()) {
-        ASSERT_TRUE(testfx::selectLook(rig_.host(), rig_.instance(), look));
+        ASSERT_TRUE(run_->look(look));
         if (!warm) warmUp();
         warm = true;
         const SteadyRun run = runUntilSteady();
@@ -124,14 +132,13 @@ TEST_P(SteadyLabelModes, MovingSimulatedTargetsWithTheDensestHudAllocateNothing)
     ASSERT_NO_FATAL_FAILURE(open());
     // A skip inside open() ends only open() itself.
     if (::testing::Test::IsSkipped()) return;
-    const ffglhost::FfglHost& host = rig_.host();
-    ASSERT_TRUE(host.setOption(rig_.instance(), "Detect", "Simulated"));
-    ASSERT_TRUE(host.setFloat(rig_.instance(), std::string("Max Targets"), 48.0f));
-    ASSERT_TRUE(host.setFloat(rig_.instance(), std::string("Point Count"), 400.0f));
-    ASSERT_TRUE(host.setOption(rig_.instance(), "Look", "Cyber HUD"));
+    ASSERT_TRUE(run_->option("Detect", "Simulated"));
+    ASSERT_TRUE(run_->value("Max Targets", 48.0f));
+    ASSERT_TRUE(run_->value("Point Count", 400.0f));
+    ASSERT_TRUE(run_->option("Look", "Cyber HUD"));
     bool warm = false;
     for (const char* mode : GetParam()) {
-        ASSERT_TRUE(host.setOption(rig_.instance(), "Label Mode", mode));
+        ASSERT_TRUE(run_->option("Label Mode", mode));
         if (!warm) warmUp();
         warm = true;
         const SteadyRun run = runUntilSteady();

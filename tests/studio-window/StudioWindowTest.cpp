@@ -318,12 +318,20 @@ TEST_F(StudioWindow, TheHudIsDrawnOverThePicture) {
     const Rect opacity = item("param Overlay Opacity");
     ASSERT_TRUE(opacity.valid()) << "the HUD group did not open";
     const Rect view = item("view");
-    const render::RgbaImage withHud = screenshot("hud-on");
-    click(Rect{opacity.x0 + 1, opacity.y0, opacity.x0 + 3, opacity.y1});
-    const render::RgbaImage withoutHud = screenshot("hud-off");
-    EXPECT_GT(meanDifference(withHud, withoutHud, view), 1.0) << "no overlay to see";
-    // Back to full opacity for what follows.
-    click(Rect{opacity.x1 - 3, opacity.y0, opacity.x1 - 1, opacity.y1});
+    const Rect fullOpacity{opacity.x1 - 3, opacity.y0, opacity.x1 - 1, opacity.y1};
+    // How much the overlay covers depends on what the tracker holds at that moment; on a busy
+    // machine the clip may be at a stretch with few targets, so a later moment gets a chance.
+    double difference = 0;
+    for (int attempt = 0; attempt < 3 && difference <= 1.0; ++attempt) {
+        const render::RgbaImage withHud = screenshot("hud-on");
+        click(Rect{opacity.x0 + 1, opacity.y0, opacity.x0 + 3, opacity.y1});
+        const render::RgbaImage withoutHud = screenshot("hud-off");
+        difference = meanDifference(withHud, withoutHud, view);
+        // Back to full opacity, for the next attempt and for what follows.
+        click(fullOpacity);
+        settle();
+    }
+    EXPECT_GT(difference, 1.0) << "no overlay to see";
     click(item("group HUD"));
 }
 

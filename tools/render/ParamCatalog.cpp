@@ -8,25 +8,12 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "ffgl/FFGL.h"
 #include "tools/render/RenderMessages.h"
 
 namespace render {
 
 namespace {
-
-// FFGL type codes (see the host interface records); repeated here so this stays a CPU-only unit.
-enum : unsigned {
-    kBoolean = 0,
-    kEvent = 1,
-    kRed = 2,
-    kGreen = 3,
-    kBlue = 4,
-    kStandard = 10,
-    kOption = 11,
-    kInteger = 13,
-    kFile = 14,
-    kText = 100,
-};
 
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -66,7 +53,7 @@ const ParamDesc* findByName(const std::vector<ParamDesc>& catalog, const std::st
 
 // The three components of a colour declared as "Name", "Name_green", "Name_blue".
 bool colorComponents(const std::vector<ParamDesc>& catalog, const ParamDesc& red, int out[3]) {
-    if (red.ffglType != kRed) return false;
+    if (red.ffglType != FF_TYPE_RED) return false;
     const ParamDesc* green = findByName(catalog, red.name + "_green");
     const ParamDesc* blue = findByName(catalog, red.name + "_blue");
     if (!green || !blue) return false;
@@ -113,7 +100,7 @@ std::string kindName(const ParamDesc& p) {
         case ParamKind::Text:
             return "text";
         case ParamKind::Color:
-            return p.ffglType == kRed ? "color red" : p.ffglType == kGreen ? "color green" : "color blue";
+            return p.ffglType == FF_TYPE_RED ? "color red" : p.ffglType == FF_TYPE_GREEN ? "color green" : "color blue";
         case ParamKind::Event:
             return "event";
         default:
@@ -125,22 +112,22 @@ std::string kindName(const ParamDesc& p) {
 
 ParamKind kindOfFfglType(unsigned type) {
     switch (type) {
-        case kBoolean:
+        case FF_TYPE_BOOLEAN:
             return ParamKind::Boolean;
-        case kEvent:
+        case FF_TYPE_EVENT:
             return ParamKind::Event;
-        case kRed:
-        case kGreen:
-        case kBlue:
+        case FF_TYPE_RED:
+        case FF_TYPE_GREEN:
+        case FF_TYPE_BLUE:
             return ParamKind::Color;
-        case kStandard:
+        case FF_TYPE_STANDARD:
             return ParamKind::Float;
-        case kOption:
+        case FF_TYPE_OPTION:
             return ParamKind::Option;
-        case kInteger:
+        case FF_TYPE_INTEGER:
             return ParamKind::Integer;
-        case kText:
-        case kFile:
+        case FF_TYPE_TEXT:
+        case FF_TYPE_FILE:
             return ParamKind::Text;
         default:
             return ParamKind::Other;

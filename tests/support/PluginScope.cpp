@@ -1,6 +1,6 @@
-#include "tests/perf/PluginScope.h"
+#include "tests/support/PluginScope.h"
 
-namespace perf {
+namespace testrig {
 namespace {
 // Thread-local and trivially constructed: read from the allocation hooks, which may run before
 // anything else in this process is set up.
@@ -17,4 +17,4 @@ FFMixed scopedPlugMain(FFUInt32 functionCode, FFMixed input, FFInstanceID instan
     return result;
 }
 
-}  // namespace perf
+}  // namespace testrig
