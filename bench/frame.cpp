@@ -32,7 +32,7 @@
 
 #include "gl/GL.h"
 #include "gl/ShaderProgram.h"
-#include "looks/LookPreset.h"
+#include "core/LookTable.h"
 #include "tests/perf/FullHud.h"
 #include "tests/perf/MovingScene.h"
 #include "tests/support/EffectOptions.h"

@@ -23,17 +23,5 @@ struct VisionSettings {
     float simulatedSpeed = 0.5f;
 };
 
-// The detection rules by their "Detect" option index.
-enum DetectMode : std::int32_t {
-    kDetectAuto = 0,
-    kDetectMotion = 1,
-    kDetectBright = 2,
-    kDetectDark = 3,
-    kDetectAlpha = 4,
-    kDetectColor = 5,
-    kDetectEdges = 6,
-    kDetectSimulated = 7,
-};
-
 // The same settings with every non-finite float read as 0, so no NaN reaches the steps.
 VisionSettings sanitizedSettings(const VisionSettings& settings);
