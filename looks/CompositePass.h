@@ -9,8 +9,6 @@
 #include "looks/LookFrame.h"
 #include "core/LookTable.h"
 
-constexpr float kHueTolerance = 0.07f;
-
 class CompositePass {
 public:
     // Builds "sentrylume-bg" from the shared vertex stage and the composite body. A different
