@@ -32,7 +32,7 @@
 
 #include "gl/GL.h"
 #include "gl/ShaderProgram.h"
-#include "looks/LookPreset.h"
+#include "core/LookTable.h"
 #include "tests/support/EffectOptions.h"
 #include "tests/support/Scenes.h"
 #include "tools/headless/HeadlessGL.h"

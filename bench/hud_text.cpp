@@ -16,7 +16,7 @@
 #include "hud/HudOverlay.h"
 #include "plugin/FrameSettings.h"
 #include "tools/headless/HeadlessGL.h"
-#include "looks/LookPreset.h"
+#include "core/LookTable.h"
 #include "vision/Target.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "gl/GlState.h"
 #include "looks/CompositePass.h"
 #include "looks/InkPass.h"
-#include "looks/LookPreset.h"
+#include "core/LookTable.h"
 #include "tools/headless/HeadlessGL.h"
 
 namespace {

@@ -22,7 +22,7 @@ int readLookRow(float value, int rows) { return clampInt(roundParamInt(value), 0
 
 bool readAutoOnOff(float value, bool lookFlag) {
     const int code = roundParamInt(value);
-    return code == 0 ? lookFlag : code == 1;
+    return code == kToggleAuto ? lookFlag : code == kToggleOn;
 }
 
 int readLookFirst(float value, int lookCode) {

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/ParamOptions.h"
+
 // One id per row. A colour is one row but three host parameters (red, green, blue).
 enum class ParamId : int {
     Look,
@@ -125,20 +127,6 @@ constexpr ParamRow colorParam(ParamId id, const char* name, float r, float g, fl
 constexpr ParamRow textParam(ParamId id, const char* name, const char* text, const char* group) {
     return {id, name, ParamKind::Text, ParamRead::Words, {0, 0, 0}, 0, 0, {}, text, group};
 }
-
-// The "Look" labels name the rows of the look table, in row order.
-inline constexpr const char* kLookLabels[] = {"Tracking Fog", "Night Vision", "Thermal", "Point Cloud",
-                                              "Ink Trails",   "Cyber HUD",    "Original"};
-inline constexpr const char* kBackgroundLabels[] = {"Look",  "Look Keep Alpha", "Original",
-                                                    "Black", "White",           "Transparent"};
-inline constexpr const char* kColorsLabels[] = {"Look", "Custom"};
-inline constexpr const char* kDetectLabels[] = {"Auto",          "Motion", "Bright", "Dark",
-                                                "Alpha (Keyed)", "Color",  "Edges",  "Simulated"};
-inline constexpr const char* kAutoOnOffLabels[] = {"Auto", "On", "Off"};
-inline constexpr const char* kBoxStyleLabels[] = {"Look", "Thin", "Corners", "Brackets", "Dashed", "Double", "Filled"};
-inline constexpr const char* kLabelModeLabels[] = {"Class", "ID", "Custom", "Confidence", "Coordinates", "Hex"};
-inline constexpr const char* kLinkModeLabels[] = {"Nearest", "Web", "Chain", "Hub", "Random"};
-inline constexpr const char* kLinkShapeLabels[] = {"Look", "Hanging", "Arc", "Straight", "Elbow"};
 
 constexpr ParamRow toggle(ParamId id, const char* name, const char* group) {
     return optionParam(id, name, ParamRead::AutoOnOff, options(kAutoOnOffLabels), group);

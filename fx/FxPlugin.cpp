@@ -139,10 +139,6 @@ FFResult FxPlugin::Resize(const FFGLViewportStruct* viewport) {
     return FF_SUCCESS;
 }
 
-ColorRgb FxPlugin::paramColor(int redIndex) const {
-    return ColorRgb{params_.value(redIndex), params_.value(redIndex + 1), params_.value(redIndex + 2)};
-}
-
 void FxPlugin::drawFullscreen(ShaderProgram& program) {
     GLint uRes = program.uniformLocation("uRes");
     if (uRes >= 0)

@@ -3,7 +3,6 @@
 // per-frame state: clock, beat, input texture, host target, viewport and parameter values.
 #pragma once
 #include <cstdint>
-#include <string>
 #include <utility>
 
 #include "ffgl/FFGLPlugin.h"
@@ -17,10 +16,6 @@
 class ShaderProgram;
 
 namespace fx {
-
-struct ColorRgb {
-    float r, g, b;
-};
 
 class FxPlugin : public CFFGLPlugin {
 public:
@@ -57,18 +52,10 @@ protected:
     // Called when a text parameter's stored text changed.
     virtual void textParameterChanged(unsigned index) { (void)index; }
 
-    // Parameter declarations (constructor only); see ParamRegistry.
+    // Parameter declarations (constructor only) and the registry the effect reads its values
+    // from, through its own reading rules; see ParamRegistry.
     ParamRegistry& params() { return params_; }
     const ParamRegistry& params() const { return params_; }
-
-    // Effect-side reads; a bad index reads as 0 or empty.
-    float paramValue(int index) const { return params_.value(index); }
-    int paramInt(int index) const { return params_.intValue(index); }
-    const std::string& paramText(int index) const { return params_.text(index); }
-    // On when the value is above 0.5.
-    bool paramBool(int index) const { return params_.value(index) > 0.5f; }
-    // The three consecutive components starting at the red index.
-    ColorRgb paramColor(int redIndex) const;
 
     // Draws the attribute-less full-screen triangle with the program the caller made current;
     // sets its uRes (when present) to the frame viewport size.

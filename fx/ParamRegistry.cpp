@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/ParamRead.h"
 #include "fx/ParamDisplay.h"
 
 namespace fx {
@@ -132,8 +131,6 @@ const char* ParamRegistry::display(unsigned index) {
     display_ = formatParamDisplay(info ? info->type : FF_TYPE_STANDARD, values_[index]);
     return display_.c_str();
 }
-
-int ParamRegistry::intValue(int index) const { return isValid(index) ? roundParamInt(values_[index]) : 0; }
 
 const std::string& ParamRegistry::text(int index) const { return isValid(index) ? texts_[index] : kEmpty; }
 

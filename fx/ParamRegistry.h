@@ -44,7 +44,6 @@ public:
     std::size_t count() const { return values_.size(); }
     bool isValid(int index) const { return index >= 0 && static_cast<std::size_t>(index) < values_.size(); }
     float value(int index) const { return isValid(index) ? values_[index] : 0.0f; }
-    int intValue(int index) const;
     const std::string& text(int index) const;
     // Counts the changes of a text, so a reader can rebuild what it derives only when it changed.
     unsigned textRevision(int index) const;

@@ -1,7 +1,7 @@
 // Colour helpers shared by the HUD elements: look colours are RGB, every primitive sets its own alpha.
 #pragma once
 #include "draw/Draw2D.h"
-#include "looks/LookPreset.h"
+#include "core/LookTable.h"
 
 inline Draw2DColor rgba(LookRgb c, float alpha) { return {c.r, c.g, c.b, alpha}; }
 

@@ -4,8 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "looks/LookPreset.h"
-
 struct Target;
 struct TrackPoint;
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LookTable.h"
 #include "core/ParamRead.h"
 #include "hud/HudFrameInput.h"
 
@@ -20,11 +21,6 @@ struct HudColors {
 };
 
 HudColors effectiveColors(const LookPreset& look, bool custom, LookRgb main, LookRgb accent);
-
-enum BoxStyle : std::int32_t { BoxThin, BoxCorners, BoxBrackets, BoxDashed, BoxDouble, BoxFilled };
-enum LinkShape : std::int32_t { ShapeHanging, ShapeArc, ShapeStraight, ShapeElbow };
-enum LinkMode : std::int32_t { LinkNearest, LinkWeb, LinkChain, LinkHub, LinkRandom };
-enum LabelMode : std::int32_t { LabelClass, LabelId, LabelCustom, LabelConfidence, LabelCoordinates, LabelHex };
 
 struct HudSettings {
     HudColors colors{};

@@ -7,19 +7,7 @@
 #include "gl/RenderTarget.h"
 #include "gl/ShaderProgram.h"
 #include "looks/LookFrame.h"
-#include "looks/LookPreset.h"
-
-// The "Background" options by index; the composite shader branches on the same codes.
-enum BackgroundCode : int {
-    kBackLook = 0,
-    kBackLookKeepAlpha = 1,
-    kBackOriginal = 2,
-    kBackBlack = 3,
-    kBackWhite = 4,
-    kBackTransparent = 5,
-};
-
-constexpr float kHueTolerance = 0.07f;
+#include "core/LookTable.h"
 
 class CompositePass {
 public:

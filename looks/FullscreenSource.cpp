@@ -2,7 +2,7 @@
 
 #include "embedded/EmbeddedFile.h"
 #include "looks/CompositePass.h"
-#include "looks/LookPreset.h"
+#include "core/LookTable.h"
 #include "vision/DetectionRules.h"
 
 GlslDefines lookGlsl() {

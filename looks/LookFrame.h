@@ -2,21 +2,22 @@
 // record. The frame's resolved parameters fill the first group; the frame pipeline adds the host's
 // frame, the analysis and the ink result. Textures may be 0 (no input, no analysis yet).
 #pragma once
-#include "core/ParamSchema.h"
+#include "core/LookTable.h"
 #include "gl/GL.h"
 
 struct LookFrame {
     // From the parameters. Defaults are those of the declared parameters under the first look.
-    int look = 0;        // the look row, 0..6
-    int background = 0;  // rounded "Background"
+    int look = static_cast<int>(paramRow(ParamId::Look).def[0]);              // the look row, a LookCode
+    int background = static_cast<int>(paramRow(ParamId::Background).def[0]);  // rounded "Background"
     float amount = paramRow(ParamId::LookAmount).def[0];
     float threshold = paramRow(ParamId::Threshold).def[0];
     float hue = paramRow(ParamId::ColorHue).def[0];
     float cloudDensity = paramRow(ParamId::CloudDensity).def[0];
     float inkLength = paramRow(ParamId::InkLength).def[0];
-    float scale = 1.0f;                  // max(output height / 1080, 0.5)
-    float flash = 0.0f;                  // beat flash, 0 when "Flash On Beat" is off or the beat stands still
-    float main[3] = {0.1f, 0.1f, 0.1f};  // "Main Color" under "Custom", else the look's point colour
+    float scale = 1.0f;  // max(output height / 1080, 0.5)
+    float flash = 0.0f;  // beat flash, 0 when "Flash On Beat" is off or the beat stands still
+    // "Main Color" under "Custom", else the look's point colour.
+    float main[3] = {kLookPresets[look].pointColor.r, kLookPresets[look].pointColor.g, kLookPresets[look].pointColor.b};
 
     // The host's frame.
     GLuint inputTexture = 0;  // premultiplied RGBA; 0 forces the "Black" background
@@ -33,7 +34,7 @@ struct LookFrame {
     GLuint gateTexture = 0;  // the mask softened for the composite, bordered (vision/MaskGate.h)
     int gridWidth = 0;
     int gridHeight = 0;
-    int detectMode = 1;  // detect mode in force, "Auto" resolved
+    int detectMode = kDetectMotion;  // detect mode in force, "Auto" resolved
     float lumThreshold = 0.5f;
 
     // The ink pass's result, for the composite.

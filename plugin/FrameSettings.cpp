@@ -5,7 +5,6 @@
 
 #include "core/ParamRead.h"
 #include "hud/LabelText.h"
-#include "looks/CompositePass.h"
 
 namespace {
 
@@ -66,9 +65,6 @@ private:
     const fx::ParamRegistry& params_;
 };
 
-// Feature-point spacing follows the count (at least 4) as a fraction of the grid side.
-float pointSpacingFor(int pointCount) { return 0.5f / std::sqrt(static_cast<float>(std::max(4, pointCount))); }
-
 }  // namespace
 
 const FrameSettings& FrameSettingsResolver::resolve(const fx::ParamRegistry& params, int outputHeight,
@@ -81,7 +77,7 @@ const FrameSettings& FrameSettingsResolver::resolve(const fx::ParamRegistry& par
     // A bar phase that stands still (no beat information, or a stopped transport) would hold
     // the flash at one level for good; the beat shows only while the host's phase runs.
     const float flash = clock.beatMoving && r.on<P::FlashOnBeat>() ? std::exp(-6.0f * clock.beatPhase) : 0.0f;
-    const bool customColors = r.integer<P::Colors>() == 1;
+    const bool customColors = r.integer<P::Colors>() == kColorsCustom;
     const LookRgb main = r.rgb<P::MainColor>();
     const bool points = r.toggle<P::Points>(look.autoPoints);
     const bool pointLinks = r.toggle<P::PointLinks>(look.autoPointLinks);
@@ -91,19 +87,19 @@ const FrameSettings& FrameSettingsResolver::resolve(const fx::ParamRegistry& par
     const int pointCount = r.integer<P::PointCount>();
     v.detectMode = r.integer<P::Detect>();
     v.threshold = r.value<P::Threshold>();
-    v.minArea = std::pow(60.0f, r.value<P::MinSize>()) * 0.0005f;
+    v.minArea = minAreaFor(r.value<P::MinSize>());
     v.separate = r.value<P::Separate>();
     v.maxTargets = maxTargets;
     v.smoothing = r.value<P::Smoothing>();
-    v.lostTimeout = 0.5f;
+    v.lostTimeout = kLostTimeout;
     v.learnSpeed = r.value<P::LearnSpeed>();
     // "Point Links" needs the points even while "Points" itself is off.
     v.pointCount = points || pointLinks ? pointCount : 0;
     v.pointSpacing = pointSpacingFor(pointCount);
     v.hue = r.value<P::ColorHue>();
     v.hueRange = kHueTolerance;
-    v.simulatedCount = std::min(maxTargets, 14);
-    v.simulatedSpeed = 0.5f;
+    v.simulatedCount = simulatedCountFor(maxTargets);
+    v.simulatedSpeed = kSimulatedSpeed;
 
     LookFrame& pass = s.pass;
     pass.look = static_cast<int>(&look - kLookPresets);

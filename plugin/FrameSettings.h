@@ -9,7 +9,7 @@
 #include "fx/ParamRegistry.h"
 #include "hud/HudSettings.h"
 #include "looks/LookFrame.h"
-#include "looks/LookPreset.h"
+#include "core/LookTable.h"
 #include "vision/VisionSettings.h"
 
 struct FrameSettings {

@@ -1,11 +1,8 @@
 // GL setup and teardown of the effect. Everything here runs with the host's context current.
-#include "text/Utf8.h"
 #include "plugin/Sentrylume.h"
 
 namespace {
 constexpr int kAtlasSize = 1024;
-// The glyphs of numbers, ids and status lines, queued before the first HUD frame needs them.
-constexpr char kWarmUpText[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ .:-#%/";
 }  // namespace
 
 bool Sentrylume::createGLResources() {
@@ -20,9 +17,7 @@ bool Sentrylume::createGLResources() {
     ok = atlas_.create(kAtlasSize) && ok;
     // A missing face never fails setup: medium falls back to face 0, bold to medium.
     atlas_.selectFaces();
-    const std::u32string warmUp = decodeUtf8(kWarmUpText);
-    atlas_.prewarm(atlas_.regularFace, warmUp);
-    atlas_.prewarm(atlas_.boldFace, warmUp);
+    atlas_.prewarmEffectGlyphs();
     return ok;
 }
 

@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "core/Messages.h"
 #include "text/EmbeddedFaces.h"
+#include "text/Utf8.h"
 #include "gl/GlState.h"
 
 namespace {
@@ -300,6 +301,12 @@ int TextAtlas::findFace(const std::string& name) const {
 void TextAtlas::prewarm(int f, const std::u32string& text) {
     for (char32_t c : text)
         if (c != U'\n' && c != U'\r') requestGlyph(f, std::uint32_t(c), false);
+}
+
+void TextAtlas::prewarmEffectGlyphs() {
+    const std::u32string text = decodeUtf8(kPrewarmCharacters);
+    prewarm(regularFace, text);
+    prewarm(boldFace, text);
 }
 
 void TextAtlas::selectFaces() {

@@ -68,6 +68,9 @@ public:
     int findFace(const std::string& name) const;
     // Queues every code point except line feed and carriage return, without priority.
     void prewarm(int face, const std::u32string& text);
+    // Queues kPrewarmCharacters in regularFace and boldFace (after selectFaces()): the effect's
+    // warm-up, which tests repeat through this call so they warm what the effect warms.
+    void prewarmEffectGlyphs();
     // The effect's choice: regularFace = "Chakra Petch Medium" (or 0), boldFace =
     // "Chakra Petch Bold" (or regularFace).
     void selectFaces();

@@ -10,6 +10,7 @@
 #include "gl/RenderTarget.h"
 #include "gl/ShaderProgram.h"
 #include "vision/GridSize.h"
+#include "vision/VisionSettings.h"
 
 struct ReadbackSlot {
     GLuint buffer = 0;
@@ -23,7 +24,7 @@ struct AnalysisParams {
     float maxV = 1.0f;
     bool colorMode = false;  // hue-match score instead of saturation x value
     float hue = 0.0f;
-    float hueRange = 0.07f;
+    float hueRange = kHueTolerance;
 };
 
 class AnalysisPass {

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/ParamOptions.h"
+
 // The rule "Auto" picks and the threshold it uses, from the statistics of one result.
 struct RuleChoice {
-    int rule = 1;
+    int rule = kDetectMotion;
     float threshold = 0.5f;
 };
 

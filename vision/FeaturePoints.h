@@ -29,8 +29,8 @@ struct PointCandidate {
 
 class FeaturePoints {
 public:
-    // Most points kept, whatever Point Count says.
-    static constexpr int kMaxPoints = 400;
+    // Most points kept, whatever "Point Count" says.
+    static constexpr int kMaxPoints = kPointCountMax;
 
     // One step over points (updated in place, sorted by id afterwards). targets: the list the
     // tracker just produced, for the point-to-box assignment.

@@ -10,7 +10,7 @@
 
 struct SimulatedTargets {
     static constexpr int kMaxTargets = 64;
-    static constexpr int kMaxPoints = 400;
+    static constexpr int kMaxPoints = kPointCountMax;
 
     // time: frame clock in seconds; frame size in pixels. Writes slot i of targets as simulated
     // target i (ids 1..N) and slot j of points as simulated point j (ids 1..M).

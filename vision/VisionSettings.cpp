@@ -1,6 +1,11 @@
 #include "vision/VisionSettings.h"
 
+#include <algorithm>
 #include <cmath>
+
+float minAreaFor(float minSize) { return std::pow(60.0f, minSize) * 0.0005f; }
+
+float pointSpacingFor(int pointCount) { return 0.5f / std::sqrt(static_cast<float>(std::max(4, pointCount))); }
 
 namespace {
 float finiteOrZero(float v) { return std::isfinite(v) ? v : 0.0f; }

@@ -31,9 +31,6 @@ public:
     GLuint seenVao = 0;
 
     using fx::FxPlugin::drawFullscreen;
-    using fx::FxPlugin::paramColor;
-    using fx::FxPlugin::paramInt;
-    using fx::FxPlugin::paramValue;
     ShaderProgram* fullscreen = nullptr;
 
 protected:
@@ -260,12 +257,10 @@ TEST(FxPlugin, ParameterReadsAndTextChangeHook) {
     EXPECT_EQ(p.changedTexts, std::vector<unsigned>{static_cast<unsigned>(p.words)});
     EXPECT_STREQ(p.GetTextParameter(p.words), "B");
     EXPECT_EQ(p.SetTextParameter(99, "B"), FF_FAIL);
-    EXPECT_EQ(p.paramValue(p.amount), 1.5f);
+    EXPECT_EQ(p.GetFloatParameter(p.amount), 1.5f);
     EXPECT_STREQ(p.GetParameterDisplay(p.amount), "1.50");
-    fx::ColorRgb c = p.paramColor(p.color);
-    EXPECT_EQ(c.g, 0.2f);
-    EXPECT_EQ(c.b, 0.3f);
-    EXPECT_EQ(p.paramColor(-7).r, 0.0f);
+    EXPECT_EQ(p.GetFloatParameter(p.color + 1), 0.2f);
+    EXPECT_EQ(p.GetFloatParameter(p.color + 2), 0.3f);
     EXPECT_EQ(p.GetMinInputs(), 1u);
     EXPECT_EQ(p.GetMaxInputs(), 1u);
 }

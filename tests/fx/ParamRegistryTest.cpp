@@ -88,7 +88,7 @@ TEST(ParamRegistry, NonFiniteValuesStoreZeroAndBadIndicesFail) {
     EXPECT_STREQ(f.reg.getText(1), "");
     EXPECT_STREQ(f.reg.display(1), "");
     EXPECT_EQ(f.reg.value(-1), 0.0f);
-    EXPECT_EQ(f.reg.intValue(99), 0);
+    EXPECT_EQ(f.reg.value(99), 0.0f);
     EXPECT_EQ(f.reg.text(-3), "");
 }
 

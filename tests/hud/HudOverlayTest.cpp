@@ -222,9 +222,11 @@ TextAtlas& warmAtlas() {
         auto* a = new TextAtlas();
         a->createWithoutGL(1024);
         a->selectFaces();
-        const std::u32string warm = decodeUtf8(std::string(kPrewarmCharacters) + "abcdefghijklmnopqrstuvwxyz");
-        a->prewarm(a->regularFace, warm);
-        a->prewarm(a->boldFace, warm);
+        a->prewarmEffectGlyphs();
+        // The custom label words of these tests add lower case, which the effect does not warm.
+        const std::u32string lower = decodeUtf8("abcdefghijklmnopqrstuvwxyz");
+        a->prewarm(a->regularFace, lower);
+        a->prewarm(a->boldFace, lower);
         for (int i = 0; i < 4000 && (a->update(), a->pendingGlyphs() > 0); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return a;

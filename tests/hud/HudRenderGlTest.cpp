@@ -38,9 +38,7 @@ protected:
         ASSERT_TRUE(renderer.create());
         ASSERT_TRUE(atlas.create(1024));
         atlas.selectFaces();
-        const std::u32string warm = decodeUtf8(kPrewarmCharacters);
-        atlas.prewarm(atlas.regularFace, warm);
-        atlas.prewarm(atlas.boldFace, warm);
+        atlas.prewarmEffectGlyphs();
         for (int i = 0; i < 4000 && (atlas.update(), atlas.pendingGlyphs() > 0); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         target.create(kW, kH);

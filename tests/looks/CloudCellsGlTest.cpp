@@ -13,7 +13,7 @@
 
 #include "embedded/EmbeddedFile.h"
 #include "looks/CompositePass.h"
-#include "looks/LookPreset.h"
+#include "core/LookTable.h"
 #include "tests/looks/LooksGL.h"
 #include "tests/support/GlTestFixture.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "looks/LookPreset.h"
+#include "core/LookTable.h"
 #include "tests/looks/LooksGL.h"
 #include "tests/support/GlTestFixture.h"
 

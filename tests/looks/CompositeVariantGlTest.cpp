@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "looks/LookPreset.h"
+#include "core/LookTable.h"
 #include "tests/looks/LooksGL.h"
 #include "tests/support/EffectOptions.h"
 #include "tests/support/GlTestFixture.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plugin/Sentrylume.h"
+#include "text/Utf8.h"
 #include "tests/looks/LooksGL.h"
 #include "tests/support/GlTestFixture.h"
 #include "tests/support/LogCapture.h"
@@ -186,8 +187,8 @@ TEST_F(SentrylumePipelineTest, SetupQueuesTheWarmUpGlyphsOfBothFaces) {
     EXPECT_EQ(atlas.size(), 1024);
     ASSERT_GE(atlas.regularFace, 0);
     EXPECT_NE(atlas.boldFace, atlas.regularFace);
-    // 43 characters (the blank included) in each of the two faces.
-    EXPECT_EQ(atlas.cachedGlyphs(), 86u);
+    // The warm-up characters (the blank included) in each of the two faces.
+    EXPECT_EQ(atlas.cachedGlyphs(), 2 * decodeUtf8(kPrewarmCharacters).size());
     fx.DeInitGL();
     EXPECT_EQ(fx.textAtlas().texture(), 0u);
 }

@@ -21,7 +21,7 @@
 
 #include "looks/CompositePass.h"
 #include "looks/InkPass.h"
-#include "looks/LookPreset.h"
+#include "core/LookTable.h"
 #include "embedded/EmbeddedFile.h"
 #include "plugin/Sentrylume.h"
 #include "tests/support/EffectOptions.h"

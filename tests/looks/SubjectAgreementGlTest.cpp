@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "looks/CompositePass.h"
-#include "looks/LookPreset.h"
+#include "core/LookTable.h"
 #include "tests/looks/LooksGL.h"
 #include "tests/support/GlTestFixture.h"
 #include "tests/vision/VisionGl.h"

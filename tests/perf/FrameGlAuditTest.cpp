@@ -10,7 +10,7 @@
 #include <string>
 
 #include "gl/GL.h"
-#include "looks/LookPreset.h"
+#include "core/LookTable.h"
 #include "tests/perf/GlCallLedger.h"
 #include "tests/support/EffectOptions.h"
 #include "tests/support/EffectRig.h"

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "tests/support/SettingsRig.h"
 
@@ -29,6 +30,44 @@ TEST(FrameSettings, VisionDefaultsUnderTheFirstLook) {
     EXPECT_FLOAT_EQ(s.hueRange, 0.07f);
     EXPECT_EQ(s.simulatedCount, 14);
     EXPECT_FLOAT_EQ(s.simulatedSpeed, 0.5f);
+}
+
+// The records' own defaults are what the declared defaults resolve to, to the bit: they come from
+// the rows and the resolver's formulas, not from numbers worked out by hand.
+TEST(FrameSettings, RecordDefaultsAreTheResolvedDefaults) {
+    SettingsRig params;
+    const FrameSettings& s = params.resolve();
+    const VisionSettings vision;
+    const std::pair<const char*, float VisionSettings::*> visionFloats[] = {
+        {"threshold", &VisionSettings::threshold},       {"minArea", &VisionSettings::minArea},
+        {"separate", &VisionSettings::separate},         {"smoothing", &VisionSettings::smoothing},
+        {"lostTimeout", &VisionSettings::lostTimeout},   {"learnSpeed", &VisionSettings::learnSpeed},
+        {"pointSpacing", &VisionSettings::pointSpacing}, {"hue", &VisionSettings::hue},
+        {"hueRange", &VisionSettings::hueRange},         {"simulatedSpeed", &VisionSettings::simulatedSpeed},
+    };
+    for (const auto& [name, field] : visionFloats) EXPECT_EQ(vision.*field, s.vision.*field) << name;
+    const std::pair<const char*, std::int32_t VisionSettings::*> visionInts[] = {
+        {"detectMode", &VisionSettings::detectMode},
+        {"maxTargets", &VisionSettings::maxTargets},
+        {"pointCount", &VisionSettings::pointCount},
+        {"simulatedCount", &VisionSettings::simulatedCount},
+    };
+    for (const auto& [name, field] : visionInts) EXPECT_EQ(vision.*field, s.vision.*field) << name;
+
+    const LookFrame pass;
+    EXPECT_EQ(pass.look, s.pass.look);
+    EXPECT_EQ(pass.background, s.pass.background);
+    const std::pair<const char*, float LookFrame::*> passFloats[] = {
+        {"amount", &LookFrame::amount},
+        {"threshold", &LookFrame::threshold},
+        {"hue", &LookFrame::hue},
+        {"cloudDensity", &LookFrame::cloudDensity},
+        {"inkLength", &LookFrame::inkLength},
+        {"scale", &LookFrame::scale},
+        {"flash", &LookFrame::flash},
+    };
+    for (const auto& [name, field] : passFloats) EXPECT_EQ(pass.*field, s.pass.*field) << name;
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(pass.main[c], s.pass.main[c]) << "main " << c;
 }
 
 // "Look" is read once: the vision toggles, the composite and the HUD all take the same row, for

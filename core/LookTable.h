@@ -1,6 +1,7 @@
-// The seven built-in looks: how the picture is redrawn under the HUD and which colours and HUD
-// elements the HUD uses by default. The row index is the "Look" option value; the row's name is
-// that option's label.
+// The look table: per built-in look, the colours and HUD elements the HUD uses by default. The
+// row index is the "Look" option code (LookCode in core/ParamOptions.h); the row's name is that
+// option's label. How each look redraws the picture is the composite pass's business (looks/); this
+// table holds only the defaults the frame's resolver reads, so it sits beside the schema.
 #pragma once
 #include "core/ParamSchema.h"
 
@@ -26,26 +27,12 @@ struct LookPreset {
     bool autoCrosshair;
     bool autoHudText;
     bool autoTrails;
-    int boxStyle;     // 0 Thin, 1 Corners, 2 Brackets, 3 Dashed, 4 Double, 5 Filled
-    int linkShape;    // 0 Hanging, 1 Arc, 2 Straight, 3 Elbow
-    float linkAlpha;  // multiplied with "Link Opacity"
-    bool glow;        // halos under HUD elements and glow on HUD text
-};
-
-// The rows in "Look" order; the composite shader branches on the same codes (lookGlsl()).
-enum LookCode : int {
-    kLookTrackingFog = 0,
-    kLookNightVision = 1,
-    kLookThermal = 2,
-    kLookPointCloud = 3,
-    kLookInkTrails = 4,
-    kLookCyberHud = 5,
-    kLookOriginal = 6,
-    kLookCount = 7,
+    BoxStyle boxStyle;    // what "Box Style" = "Look" draws
+    LinkShape linkShape;  // what "Link Shape" = "Look" draws
+    float linkAlpha;      // multiplied with "Link Opacity"
+    bool glow;            // halos under HUD elements and glow on HUD text
 };
 
 extern const LookPreset kLookPresets[kLookCount];
-
-static_assert(paramRow(ParamId::Look).options.count == kLookCount, "one \"Look\" label per row");
 
 inline const char* lookName(int row) { return paramRow(ParamId::Look).options.labels[row]; }

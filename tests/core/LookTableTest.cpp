@@ -1,12 +1,13 @@
+// The look table beside the schema: row order against the "Look" labels and each row's defaults.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "looks/LookPreset.h"
+#include "core/LookTable.h"
 
 namespace {
 
-TEST(LookPresetTest, RowsAreTheSevenLooksInOptionOrder) {
+TEST(LookTableTest, RowsAreTheSevenLooksInOptionOrder) {
     const char* names[kLookCount] = {"Tracking Fog", "Night Vision", "Thermal", "Point Cloud",
                                      "Ink Trails",   "Cyber HUD",    "Original"};
     for (int i = 0; i < kLookCount; ++i) EXPECT_STREQ(lookName(i), names[i]) << i;
@@ -27,7 +28,7 @@ std::string flagsOf(const LookPreset& p) {
     return s;
 }
 
-TEST(LookPresetTest, ElementDefaultsStylesAndFlags) {
+TEST(LookTableTest, ElementDefaultsStylesAndFlags) {
     const char* expected[kLookCount] = {
         "1110000000 00-", "1110010110 12g", "1100000010 02-", "0001100000 22g",
         "0000000000 00-", "1111011111 12g", "1110000000 00-",
