@@ -3,13 +3,11 @@
 // (Mesa llvmpipe on the test machine).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <thread>
-
 #include "gl/GlState.h"
 #include "looks/CompositePass.h"
 #include "looks/InkPass.h"
 #include "looks/LookPreset.h"
+#include "tests/support/WaitForBuilds.h"
 #include "tools/headless/HeadlessGL.h"
 
 namespace {
@@ -99,14 +97,15 @@ void cloudCells(benchmark::State& state) {
     f.look = kLookPointCloud;
     f.detectMode = static_cast<int>(state.range(0));
     const bool variant = state.range(1) != 0;
-    pass.setVariantsEnabled(variant);
+    pass.variants().setEnabled(variant);
+    pass.cellVariants().setEnabled(variant);
     if (variant) {
-        if (!pass.variantsStarted()) {
+        if (!pass.variants().started()) {
             state.SkipWithError("the driver does not compile in the background");
             pass.release();
             return;
         }
-        while (!pass.variantReady(f)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        testgl::waitForBuilds(pass.cellVariants());
     }
     pass.prepare(f);  // untimed: the driver compiles the program's machine code on first use
     glFinish();

@@ -118,9 +118,3 @@ void ShaderProgram::bindTexture(const char* sampler, int unit, GLuint texture) {
     if (location >= 0) glUniform1i(location, unit);
     glActiveTexture(GL_TEXTURE0);
 }
-
-bool ShaderProgram::anyPending(ShaderProgram* programs, int count) {
-    bool pending = false;
-    for (int i = 0; i < count; ++i) pending = programs[i].pollBuild() == BuildState::Pending || pending;
-    return pending;
-}

@@ -31,9 +31,6 @@ public:
     // elsewhere the status query would wait for the compiler.
     BuildState pollBuild();
     BuildState buildState() const { return state_; }
-    // Whether any of `count` programs started with startBuild() is still compiling: one
-    // non-blocking poll of each (every one is polled, so each learns its outcome).
-    static bool anyPending(ShaderProgram* programs, int count);
 
     // Location of a uniform, -1 when not built or the program has no such active uniform.
     // Each name costs one GL query per program life, including names that are missing.
