@@ -64,7 +64,6 @@ void compositePass(benchmark::State& state) {
         glBindVertexArray(vao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glBindVertexArray(0);
-        pass.end();
         glFinish();
     }
     state.SetLabel(lookName(f.look));

@@ -115,9 +115,6 @@ void CompositePass::prepare(const LookFrame& f) {
     glUseProgram(p.program());
     setSubjectInputs(p, f);
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    for (int unit = 2; unit >= 0; --unit) unbindTextureUnit(unit);
-    glBindVertexArray(0);
-    glUseProgram(0);
 }
 
 bool CompositePass::begin(const LookFrame& f) {
@@ -143,8 +140,4 @@ bool CompositePass::begin(const LookFrame& f) {
     glUniform1f(p.uniformLocation("uFlash"), f.flash);
     glUniform3f(p.uniformLocation("uMain"), f.main[0], f.main[1], f.main[2]);
     return true;
-}
-
-void CompositePass::end() {
-    for (int unit = 4; unit >= 0; --unit) unbindTextureUnit(unit);
 }

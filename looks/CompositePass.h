@@ -43,16 +43,14 @@ public:
     // centre into the cell target, one texel per cell: they depend on the cell alone, and the
     // composite would otherwise evaluate them again for every pixel of the cell. The target is made
     // or resized here (no GL call on a steady size) and released on frames without the look.
-    // Leaves the cell target bound when it draws.
+    // Leaves the cell target, its program and textures bound when it draws.
     void prepare(const LookFrame& frame);
 
-    // Makes the program for this frame current, binds units 0..3 and sets every uniform (uRes
+    // Makes the program for this frame current, binds units 0..4 and sets every uniform (uRes
     // included). Returns false, with nothing changed, when the program is not built. The caller
-    // then draws the full-screen triangle with program() and calls end(). Polls the frame's
-    // variant once, without waiting.
+    // then draws the full-screen triangle with program(); what is bound stays for the frame's
+    // GlScope to put back. Polls the frame's variant once, without waiting.
     bool begin(const LookFrame& frame);
-    // Unbinds texture units 4 to 0.
-    void end();
 
     // The program begin() made current (the general program before the first begin()).
     ShaderProgram& program() { return active_ ? *active_ : variants_.general(); }

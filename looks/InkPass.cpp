@@ -98,8 +98,5 @@ void InkPass::run(const LookFrame& f) {
         glUniform1f(p.uniformLocation("uNoiseColumns"), static_cast<float>(columns));
         glDrawArrays(GL_TRIANGLES, 0, 3);
         index_ = 1 - index_;
-        for (int unit = 4; unit >= 0; --unit) unbindTextureUnit(unit);
-        glBindVertexArray(0);
-        glUseProgram(0);
     }
 }

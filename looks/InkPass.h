@@ -25,8 +25,8 @@ public:
     // One feedback step: ensures the targets (both ink images at the half-resolution size, the
     // noise grid beside them), draws the noise grid, then the ink into the image not holding the
     // latest one and flips the index. When a target cannot be made complete both draws are
-    // skipped. Leaves an ink target bound: the caller binds its own target again (the frame's
-    // GlScope puts back the rest).
+    // skipped. Leaves an ink target, the ink program and its textures bound: the caller binds its
+    // own target again, and the frame's GlScope puts back the rest.
     void run(const LookFrame& frame);
     // The ink programs, for tests and benchmarks (to wait for them, to draw with the general
     // program only), and the variant that lays ink for a detect mode.

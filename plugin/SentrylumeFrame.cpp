@@ -33,10 +33,7 @@ void Sentrylume::renderFrame() {
     composite_.prepare(pass);
     glBindFramebuffer(GL_FRAMEBUFFER, in.hostFBO);
     glViewport(static_cast<GLint>(in.frameViewport.x), static_cast<GLint>(in.frameViewport.y), width, height);
-    if (composite_.begin(pass)) {
-        drawFullscreen(composite_.program());
-        composite_.end();
-    }
+    if (composite_.begin(pass)) drawFullscreen(composite_.program());
 
     // 6. HUD recorded, then drawn over the composite, premultiplied "over"; it leaves blending disabled.
     submitHud(hud_.record(s.hud, hudFrame(), draw2d_, &atlas_), HudGpu{&draw2dRenderer_, &text_, &atlas_});

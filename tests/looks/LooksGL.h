@@ -59,7 +59,6 @@ public:
             glBindVertexArray(vao_);
             glDrawArrays(GL_TRIANGLES, 0, 3);
             glBindVertexArray(0);
-            pass_.end();
             glUseProgram(0);
         }
         std::vector<std::uint8_t> pixels = fb_.read();
