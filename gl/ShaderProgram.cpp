@@ -116,5 +116,4 @@ void ShaderProgram::bindTexture(const char* sampler, int unit, GLuint texture) {
     glBindTexture(GL_TEXTURE_2D, texture);
     GLint location = uniformLocation(sampler);
     if (location >= 0) glUniform1i(location, unit);
-    glActiveTexture(GL_TEXTURE0);
 }

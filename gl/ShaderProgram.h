@@ -36,7 +36,7 @@ public:
     // Each name costs one GL query per program life, including names that are missing.
     GLint uniformLocation(const char* name);
     // Binds a 2D texture (0 allowed) to the unit and points the sampler at it. The program must be
-    // current. Unit 0 is left active.
+    // current. The unit is left active: the frame's GlScope makes unit 0 active again at its end.
     void bindTexture(const char* sampler, int unit, GLuint texture);
 
     GLuint program() const { return program_; }
