@@ -18,8 +18,8 @@ struct GlTarget {
 
 // Binds the target (draw and read) and its viewport; unbinds the program, vertex array, array
 // and pixel buffers and the 2D textures of units 0..kGlScopeTextureUnits-1 (unit 0 left active);
-// disables blending with factors (one, zero) and equation add; puts the pixel store at its
-// initial values (alignment 4, no row length or skips).
+// disables the scissor test, and blending with factors (one, zero) and equation add; puts the
+// pixel store at its initial values (alignment 4, no row length or skips).
 void resetGLState(const GlTarget& target);
 
 // Texture units the effect binds (its passes sample at most five).
