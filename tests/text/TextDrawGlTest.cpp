@@ -92,9 +92,18 @@ protected:
 bool isRed(const testgl::Rgba& p) { return p.r > 240 && p.g < 10 && p.b < 10 && p.a > 240; }
 bool anyInk(const testgl::Rgba& p) { return p.a > 0; }
 
-TEST_F(TextDrawTest, AtlasUpdateRestoresUnpackAlignmentAndBinding) {
+// The atlas sets what its uploads need and leaves it; as in a frame, the scope's end puts the
+// unpack alignment and the binding back.
+TEST_F(TextDrawTest, AtlasUploadsArriveWholeAndTheFrameScopePutsTheirStateBack) {
     atlas.requestGlyph(0, 'Q', true);
-    ASSERT_TRUE(pumpUntilSettled(atlas));
+    ASSERT_TRUE(pumpUntil(atlas, [&] {
+        {
+            const GlScope frame(GlTarget{target.fbo, 0, 0, kW, kH});
+            atlas.update();
+        }
+        return atlas.pendingGlyphs() == 0;
+    }));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     GLint alignment = 0, bound = -1;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
