@@ -126,6 +126,8 @@ FFResult FxPlugin::ProcessOpenGL(ProcessOpenGLStruct* frame) {
     return FF_SUCCESS;
 }
 
+void FxPlugin::bindHostTarget() const { bindGlTarget(hostTarget(input_.hostFBO, viewport_)); }
+
 FFResult FxPlugin::SetTime(double seconds) {
     (void)seconds;  // the frame clock runs on the monotonic clock
     return FF_SUCCESS;

@@ -70,6 +70,10 @@ protected:
     // The three consecutive components starting at the red index.
     ColorRgb paramColor(int redIndex) const;
 
+    // Binds the host's framebuffer and this instance's viewport, as the frame's scope did on entry
+    // (for a frame that drew into targets of its own first).
+    void bindHostTarget() const;
+
     // Draws the attribute-less full-screen triangle with the program the caller made current;
     // sets its uRes (when present) to the frame viewport size.
     void drawFullscreen(ShaderProgram& program);

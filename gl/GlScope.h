@@ -16,6 +16,10 @@ struct GlTarget {
     GLsizei height = 0;
 };
 
+// Binds the target (draw and read) and its viewport: what the scope does on entry, and what a pass
+// that drew into a target of its own asks for to draw into the host's again.
+void bindGlTarget(const GlTarget& target);
+
 // Binds the target (draw and read) and its viewport; unbinds the program, vertex array, array
 // and pixel buffers and the 2D textures of units 0..kGlScopeTextureUnits-1 (unit 0 left active);
 // disables the scissor test, and blending with factors (one, zero) and equation add; puts the

@@ -31,8 +31,7 @@ void Sentrylume::renderFrame() {
     // 5. Composite into the host's framebuffer, after its own pre-pass (the point cloud's cells);
     // every pixel of the viewport is replaced.
     composite_.prepare(pass);
-    glBindFramebuffer(GL_FRAMEBUFFER, in.hostFBO);
-    glViewport(static_cast<GLint>(in.frameViewport.x), static_cast<GLint>(in.frameViewport.y), width, height);
+    bindHostTarget();
     if (composite_.begin(pass)) drawFullscreen(composite_.program());
 
     // 6. HUD recorded, then drawn over the composite, premultiplied "over"; it leaves blending disabled.
