@@ -34,7 +34,8 @@ void Sentrylume::renderFrame() {
     bindHostTarget();
     if (composite_.begin(pass)) drawFullscreen(composite_.program());
 
-    // 6. HUD recorded, then drawn over the composite, premultiplied "over"; it leaves blending disabled.
+    // 6. HUD recorded, then drawn over the composite, premultiplied "over". Like every pass it leaves
+    // its state set; the base's scope puts all of it back after this call.
     submitHud(hud_.record(s.hud, hudFrame(), draw2d_, &atlas_), HudGpu{&draw2dRenderer_, &text_, &atlas_});
 }
 
