@@ -15,6 +15,7 @@
 #include "draw/Draw2D.h"
 #include "hud/HudOverlay.h"
 #include "plugin/FrameSettings.h"
+#include "tests/support/WaitForBuilds.h"
 #include "tools/headless/HeadlessGL.h"
 #include "core/LookTable.h"
 #include "vision/Target.h"
@@ -90,13 +91,13 @@ void hudTextDraw(benchmark::State& state) {
     const HudFrameRecord& record = hud.record(settings, frame, draw, &scene.atlas);
     const HudTextRun& run = state.range(1) == 0 ? record.labels : record.status;
     const bool variant = state.range(2) != 0;
-    scene.renderer.setVariantsEnabled(variant);
+    scene.renderer.variants().setEnabled(variant);
     if (variant) {
-        if (!scene.renderer.variantsStarted()) {
+        if (!scene.renderer.variants().started()) {
             state.SkipWithError("the driver does not compile in the background");
             return;
         }
-        while (scene.renderer.variantsCompiling()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        testgl::waitForBuilds(scene.renderer.variants());
     }
     glBindFramebuffer(GL_FRAMEBUFFER, scene.target.fbo);
     glViewport(0, 0, kWidth, kHeight);

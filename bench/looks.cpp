@@ -3,13 +3,11 @@
 // (Mesa llvmpipe on the test machine).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <thread>
-
 #include "gl/GlState.h"
 #include "looks/CompositePass.h"
 #include "looks/InkPass.h"
 #include "core/LookTable.h"
+#include "tests/support/WaitForBuilds.h"
 #include "tools/headless/HeadlessGL.h"
 
 namespace {
@@ -66,7 +64,6 @@ void compositePass(benchmark::State& state) {
         glBindVertexArray(vao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glBindVertexArray(0);
-        pass.end();
         glFinish();
     }
     state.SetLabel(lookName(f.look));
@@ -99,14 +96,15 @@ void cloudCells(benchmark::State& state) {
     f.look = kLookPointCloud;
     f.detectMode = static_cast<int>(state.range(0));
     const bool variant = state.range(1) != 0;
-    pass.setVariantsEnabled(variant);
+    pass.variants().setEnabled(variant);
+    pass.cellVariants().setEnabled(variant);
     if (variant) {
-        if (!pass.variantsStarted()) {
+        if (!pass.variants().started()) {
             state.SkipWithError("the driver does not compile in the background");
             pass.release();
             return;
         }
-        while (!pass.variantReady(f)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        testgl::waitForBuilds(pass.cellVariants());
     }
     pass.prepare(f);  // untimed: the driver compiles the program's machine code on first use
     glFinish();

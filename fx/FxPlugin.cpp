@@ -112,13 +112,12 @@ FFResult FxPlugin::ProcessOpenGL(ProcessOpenGLStruct* frame) {
         const GlScope scope(hostTarget(input_.hostFBO, viewport_));
         if (glFailed_) {
             // A clear ignores the viewport: without the scissor it would wipe all of the host's
-            // framebuffer, not just the part this instance draws.
+            // framebuffer, not just the part this instance draws. The scope's end disables it.
             glEnable(GL_SCISSOR_TEST);
             glScissor(static_cast<GLint>(viewport_.x), static_cast<GLint>(viewport_.y),
                       static_cast<GLsizei>(viewport_.width), static_cast<GLsizei>(viewport_.height));
             glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
             glClear(GL_COLOR_BUFFER_BIT);
-            glDisable(GL_SCISSOR_TEST);
         } else {
             renderFrame();
         }
@@ -126,6 +125,8 @@ FFResult FxPlugin::ProcessOpenGL(ProcessOpenGLStruct* frame) {
     clock_.frameCount += 1;
     return FF_SUCCESS;
 }
+
+void FxPlugin::bindHostTarget() const { bindGlTarget(hostTarget(input_.hostFBO, viewport_)); }
 
 FFResult FxPlugin::SetTime(double seconds) {
     (void)seconds;  // the frame clock runs on the monotonic clock

@@ -57,6 +57,10 @@ protected:
     ParamRegistry& params() { return params_; }
     const ParamRegistry& params() const { return params_; }
 
+    // Binds the host's framebuffer and this instance's viewport, as the frame's scope did on entry
+    // (for a frame that drew into targets of its own first).
+    void bindHostTarget() const;
+
     // Draws the attribute-less full-screen triangle with the program the caller made current;
     // sets its uRes (when present) to the frame viewport size.
     void drawFullscreen(ShaderProgram& program);

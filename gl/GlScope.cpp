@@ -6,15 +6,15 @@ namespace {
 const GLenum kPixelStoreZeros[6] = {GL_PACK_ROW_LENGTH,   GL_PACK_SKIP_ROWS,   GL_PACK_SKIP_PIXELS,
                                     GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS};
 
-void bindTarget(const GlTarget& target) {
+}  // namespace
+
+void bindGlTarget(const GlTarget& target) {
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glViewport(target.x, target.y, target.width, target.height);
 }
 
-}  // namespace
-
 void resetGLState(const GlTarget& target) {
-    bindTarget(target);
+    bindGlTarget(target);
     glUseProgram(0);
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -25,6 +25,7 @@ void resetGLState(const GlTarget& target) {
         glBindTexture(GL_TEXTURE_2D, 0);
     }
     glActiveTexture(GL_TEXTURE0);
+    glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ZERO);
     glBlendEquation(GL_FUNC_ADD);
@@ -34,7 +35,7 @@ void resetGLState(const GlTarget& target) {
 }
 
 GlScope::GlScope(const GlTarget& target) : target_(target) {
-    bindTarget(target_);
+    bindGlTarget(target_);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     for (GLenum name : kPixelStoreZeros) glPixelStorei(name, 0);
 }

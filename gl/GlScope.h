@@ -16,10 +16,14 @@ struct GlTarget {
     GLsizei height = 0;
 };
 
+// Binds the target (draw and read) and its viewport: what the scope does on entry, and what a pass
+// that drew into a target of its own asks for to draw into the host's again.
+void bindGlTarget(const GlTarget& target);
+
 // Binds the target (draw and read) and its viewport; unbinds the program, vertex array, array
 // and pixel buffers and the 2D textures of units 0..kGlScopeTextureUnits-1 (unit 0 left active);
-// disables blending with factors (one, zero) and equation add; puts the pixel store at its
-// initial values (alignment 4, no row length or skips).
+// disables the scissor test, and blending with factors (one, zero) and equation add; puts the
+// pixel store at its initial values (alignment 4, no row length or skips).
 void resetGLState(const GlTarget& target);
 
 // Texture units the effect binds (its passes sample at most five).

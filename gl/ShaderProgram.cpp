@@ -116,11 +116,4 @@ void ShaderProgram::bindTexture(const char* sampler, int unit, GLuint texture) {
     glBindTexture(GL_TEXTURE_2D, texture);
     GLint location = uniformLocation(sampler);
     if (location >= 0) glUniform1i(location, unit);
-    glActiveTexture(GL_TEXTURE0);
-}
-
-bool ShaderProgram::anyPending(ShaderProgram* programs, int count) {
-    bool pending = false;
-    for (int i = 0; i < count; ++i) pending = programs[i].pollBuild() == BuildState::Pending || pending;
-    return pending;
 }

@@ -31,15 +31,12 @@ public:
     // elsewhere the status query would wait for the compiler.
     BuildState pollBuild();
     BuildState buildState() const { return state_; }
-    // Whether any of `count` programs started with startBuild() is still compiling: one
-    // non-blocking poll of each (every one is polled, so each learns its outcome).
-    static bool anyPending(ShaderProgram* programs, int count);
 
     // Location of a uniform, -1 when not built or the program has no such active uniform.
     // Each name costs one GL query per program life, including names that are missing.
     GLint uniformLocation(const char* name);
     // Binds a 2D texture (0 allowed) to the unit and points the sampler at it. The program must be
-    // current. Unit 0 is left active.
+    // current. The unit is left active: the frame's GlScope makes unit 0 active again at its end.
     void bindTexture(const char* sampler, int unit, GLuint texture);
 
     GLuint program() const { return program_; }

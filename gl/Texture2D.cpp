@@ -48,3 +48,8 @@ void Texture2D::release() {
     width = 0;
     height = 0;
 }
+
+void bindTextureForUpload(GLuint texture) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+}

@@ -23,3 +23,8 @@ struct PixelTransfer {
     GLenum type;
 };
 PixelTransfer pixelTransferFor(GLenum internalFormat);
+
+// Every upload starts here: binds the texture on the active unit for glTexSubImage2D from tightly
+// packed rows (an R8 row of any width) by setting the unpack alignment to 1. Both stay for the
+// frame's GlScope to put back, so nothing resets the alignment by hand.
+void bindTextureForUpload(GLuint texture);

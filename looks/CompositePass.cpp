@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "embedded/EmbeddedFile.h"
 #include "gl/GlState.h"
@@ -13,46 +14,46 @@
 // The shader's subject rules are the "Detect" codes up to Edges.
 static_assert(CompositePass::kPixelRules == kDetectEdges, "one variant per per-pixel subject rule");
 
-bool CompositePass::build(const char* fragmentBody) {
-    release();
-    const char* body = fragmentBody ? fragmentBody : embeddedShaders::text("composite.frag.glsl");
-    const std::string fragment = subjectFragmentSource("", body);
-    if (!program_.build(fullscreenVertexSource(), fragment.c_str(), "sentrylume-bg")) return false;
-    // Status queries on a driver without background compilation would wait for the compiler;
-    // there the general program alone draws.
-    ensureVertexArray(cellVertexArray_);
-    const std::string cells = subjectFragmentSource("", embeddedShaders::text("cloud_cells.frag.glsl"));
-    const bool cellsBuilt = cellProgram_.build(fullscreenVertexSource(), cells.c_str(), "sentrylume-cloud");
-    if (GLEW_KHR_parallel_shader_compile || GLEW_ARB_parallel_shader_compile) startVariants(body);
-    return cellsBuilt;
+namespace {
+
+// Variant i of the composite: look i / kDetectVariants with rule i % kDetectVariants, then one
+// for frames whose picture is the input or a fill.
+std::vector<GlslDefines> compositeVariantDefines() {
+    std::vector<GlslDefines> table(CompositePass::kVariantCount);
+    for (int index = 0; index < CompositePass::kVariantCount; ++index) {
+        const bool plain = index == CompositePass::kVariantCount - 1;
+        table[index]
+            .code("LOOK", plain ? kLookOriginal : index / CompositePass::kDetectVariants)
+            .code("DETECT", plain ? 0 : index % CompositePass::kDetectVariants);
+    }
+    return table;
 }
 
-void CompositePass::startVariants(const std::string& body) {
-    for (int index = 0; index < kVariantCount; ++index) {
-        const bool plain = index == kVariantCount - 1;
-        const int look = plain ? kLookOriginal : index / kDetectVariants;
-        const int detect = plain ? 0 : index % kDetectVariants;
-        const std::string defines =
-            "#define LOOK " + std::to_string(look) + "\n#define DETECT " + std::to_string(detect) + "\n";
-        variants_[index].startBuild(fullscreenVertexSource(), subjectFragmentSource(defines, body.c_str()).c_str(),
-                                    "sentrylume-bg");
-    }
-    const char* cells = embeddedShaders::text("cloud_cells.frag.glsl");
-    for (int detect = 0; detect < kDetectVariants; ++detect) {
-        const std::string defines = "#define DETECT " + std::to_string(detect) + "\n";
-        cellVariants_[detect].startBuild(fullscreenVertexSource(), subjectFragmentSource(defines, cells).c_str(),
-                                         "sentrylume-cloud");
-    }
-    variantsStarted_ = true;
+// Variant i of the cell pass: rule i.
+std::vector<GlslDefines> cellVariantDefines() {
+    std::vector<GlslDefines> table(CompositePass::kDetectVariants);
+    for (int detect = 0; detect < CompositePass::kDetectVariants; ++detect) table[detect].code("DETECT", detect);
+    return table;
+}
+
+}  // namespace
+
+bool CompositePass::build(const char* fragmentBody, BackgroundBuilds* builds) {
+    release();
+    const char* body = fragmentBody ? fragmentBody : embeddedShaders::text("composite.frag.glsl");
+    const auto composite = [body](const GlslDefines& d) { return subjectFragmentSource(d, body); };
+    if (!variants_.build("sentrylume-bg", fullscreenVertexSource(), composite, compositeVariantDefines(), builds))
+        return false;
+    ensureVertexArray(cellVertexArray_);
+    const char* cellBody = embeddedShaders::text("cloud_cells.frag.glsl");
+    const auto cells = [cellBody](const GlslDefines& d) { return subjectFragmentSource(d, cellBody); };
+    return cellVariants_.build("sentrylume-cloud", fullscreenVertexSource(), cells, cellVariantDefines(), builds);
 }
 
 void CompositePass::release() {
-    program_.release();
-    for (ShaderProgram& v : variants_) v.release();
-    active_ = -1;
-    variantsStarted_ = false;
-    cellProgram_.release();
-    for (ShaderProgram& v : cellVariants_) v.release();
+    variants_.release();
+    active_ = nullptr;
+    cellVariants_.release();
     deleteVertexArray(cellVertexArray_);
     cells_.release();
 }
@@ -61,7 +62,7 @@ bool CompositePass::lookShown(const LookFrame& f) {
     return f.inputTexture != 0 && (f.background == kBackLook || f.background == kBackLookKeepAlpha) && f.amount != 0.0f;
 }
 
-int CompositePass::detectVariant(const LookFrame& f) {
+int CompositePass::cellVariantIndex(const LookFrame& f) {
     return f.detectMode >= 1 && f.detectMode <= kPixelRules ? f.detectMode : 0;
 }
 
@@ -70,26 +71,7 @@ bool CompositePass::showsCloud(const LookFrame& f) { return f.look == kLookPoint
 int CompositePass::variantIndex(const LookFrame& f) {
     if (!lookShown(f) || f.look == kLookOriginal) return kVariantCount - 1;  // the picture is the input or a fill
     if (f.look < 0 || f.look >= kColouringLooks) return -1;
-    return f.look * kDetectVariants + detectVariant(f);
-}
-
-bool CompositePass::variantReady(const LookFrame& f) {
-    const int index = variantIndex(f);
-    const bool cellsReady =
-        !showsCloud(f) || cellVariants_[detectVariant(f)].pollBuild() == ShaderProgram::BuildState::Ready;
-    return index >= 0 && variants_[index].pollBuild() == ShaderProgram::BuildState::Ready && cellsReady;
-}
-
-bool CompositePass::variantsCompiling() {
-    if (!variantsStarted_) return false;
-    const bool composite = ShaderProgram::anyPending(variants_, kVariantCount);
-    return ShaderProgram::anyPending(cellVariants_, kDetectVariants) || composite;
-}
-
-ShaderProgram& CompositePass::cellProgramFor(const LookFrame& f) {
-    ShaderProgram& variant = cellVariants_[detectVariant(f)];
-    const bool ready = variantsStarted_ && variantsEnabled_ && variant.pollBuild() == ShaderProgram::BuildState::Ready;
-    return ready ? variant : cellProgram_;
+    return f.look * kDetectVariants + cellVariantIndex(f);
 }
 
 float CompositePass::cloudCellSize(float scale) { return std::max(3.0f, 5.0f * scale); }
@@ -126,23 +108,21 @@ void CompositePass::prepare(const LookFrame& f) {
     if (!cells_.ensure(cloudCellCount(f.width, cell), cloudCellCount(f.height, cell), GL_RG32F, GL_NEAREST,
                        GL_CLAMP_TO_EDGE))
         return;
-    ShaderProgram& p = cellProgramFor(f);
+    ShaderProgram& p = cellVariants_.programFor(cellVariantIndex(f));
     if (!p.program()) return;
     glBindVertexArray(cellVertexArray_);
     cells_.bind();
     glUseProgram(p.program());
     setSubjectInputs(p, f);
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    for (int unit = 2; unit >= 0; --unit) unbindTextureUnit(unit);
-    glBindVertexArray(0);
-    glUseProgram(0);
 }
 
 bool CompositePass::begin(const LookFrame& f) {
-    if (!program_.program()) return false;
-    active_ = -1;
-    if (variantsStarted_ && variantsEnabled_ && variantReady(f)) active_ = variantIndex(f);
-    ShaderProgram& p = program();
+    if (!variants_.general().program()) return false;
+    // On point-cloud frames the composite's variant also waits for the cell pass's.
+    const bool cellsReady = !showsCloud(f) || cellVariants_.ready(cellVariantIndex(f));
+    active_ = cellsReady ? &variants_.programFor(variantIndex(f)) : &variants_.general();
+    ShaderProgram& p = *active_;
     glUseProgram(p.program());
 
     setSubjectInputs(p, f);
@@ -160,8 +140,4 @@ bool CompositePass::begin(const LookFrame& f) {
     glUniform1f(p.uniformLocation("uFlash"), f.flash);
     glUniform3f(p.uniformLocation("uMain"), f.main[0], f.main[1], f.main[2]);
     return true;
-}
-
-void CompositePass::end() {
-    for (int unit = 4; unit >= 0; --unit) unbindTextureUnit(unit);
 }

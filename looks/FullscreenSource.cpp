@@ -17,17 +17,16 @@ GlslDefines lookGlsl() {
     return d.append(detectionGlsl());
 }
 
-std::string fullscreenFragmentSource(const char* body) {
-    std::string source = lookGlsl().text();
+std::string fullscreenFragmentSource(const GlslDefines& defines, const char* body) {
+    std::string source = lookGlsl().append(defines).text();
     source += embeddedShaders::text("prelude.glsl");
     source += embeddedShaders::text("colour.glsl");
     source += body ? body : "";
     return source;
 }
 
-std::string subjectFragmentSource(const std::string& defines, const char* body) {
-    std::string source = lookGlsl().text();
-    source += defines;
+std::string subjectFragmentSource(const GlslDefines& defines, const char* body) {
+    std::string source = lookGlsl().append(defines).text();
     source += embeddedShaders::text("prelude.glsl");
     source += embeddedShaders::text("colour.glsl");
     source += embeddedShaders::text("subject.glsl");

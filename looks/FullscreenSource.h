@@ -8,11 +8,11 @@
 
 // LOOK_* and BACK_* codes, then the detection rules' DETECT_* codes and levels.
 GlslDefines lookGlsl();
-// lookGlsl(), the prelude, the colour helpers, then the body.
-std::string fullscreenFragmentSource(const char* body);
+// lookGlsl(), `defines` (a variant's fixed codes, empty for a general program), the prelude, the
+// colour helpers, then the body.
+std::string fullscreenFragmentSource(const GlslDefines& defines, const char* body);
 // For the passes that judge the input picture's subject (the composite and the point-cloud cell
-// pass): lookGlsl(), `defines` (a variant's fixed codes, which the shared code reads too), the
-// prelude, the colour helpers, the subject rules, then the body.
-std::string subjectFragmentSource(const std::string& defines, const char* body);
+// pass): the same, with the subject rules (which read a variant's codes too) ahead of the body.
+std::string subjectFragmentSource(const GlslDefines& defines, const char* body);
 // The shared attribute-less full-screen vertex stage.
 const char* fullscreenVertexSource();

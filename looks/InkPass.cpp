@@ -2,51 +2,35 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "embedded/EmbeddedFile.h"
 #include "gl/GlState.h"
 #include "looks/FullscreenSource.h"
 #include "vision/VisionSettings.h"
 
-bool InkPass::build(const char* fragmentBody) {
+bool InkPass::build(const char* fragmentBody, BackgroundBuilds* builds) {
     const char* body = fragmentBody ? fragmentBody : embeddedShaders::text("ink.frag.glsl");
-    const std::string fragment = fullscreenFragmentSource(body);
     ensureVertexArray(vertexArray_);
-    const bool ink = program_.build(fullscreenVertexSource(), fragment.c_str(), "sentrylume-ink");
-    const std::string noise = fullscreenFragmentSource(embeddedShaders::text("ink_noise.frag.glsl"));
+    // In variantIndex()'s order.
+    std::vector<GlslDefines> variants(kVariantCount);
+    variants[0].code("DETECT", kDetectMotion);
+    variants[1].code("DETECT", kDetectAlpha);
+    variants[2].code("DETECT", 0);
+    const auto ink = [body](const GlslDefines& d) { return fullscreenFragmentSource(d, body); };
+    const bool built = variants_.build("sentrylume-ink", fullscreenVertexSource(), ink, std::move(variants), builds);
+    const std::string noise = fullscreenFragmentSource(GlslDefines(), embeddedShaders::text("ink_noise.frag.glsl"));
     const bool fields = noiseProgram_.build(fullscreenVertexSource(), noise.c_str(), "sentrylume-ink-noise");
-    // Status queries on a driver without background compilation would wait for the compiler;
-    // there the general program alone draws.
-    if (ink && (GLEW_KHR_parallel_shader_compile || GLEW_ARB_parallel_shader_compile)) {
-        const int detect[kVariantCount] = {kDetectMotion, kDetectAlpha, 0};
-        for (int i = 0; i < kVariantCount; ++i) {
-            const std::string defined = "#define DETECT " + std::to_string(detect[i]) + "\n" + body;
-            variants_[i].startBuild(fullscreenVertexSource(), fullscreenFragmentSource(defined.c_str()).c_str(),
-                                    "sentrylume-ink");
-        }
-        variantsStarted_ = true;
-    }
-    return ink && fields;
+    return built && fields;
 }
 
 int InkPass::variantIndex(int detectMode) {
     return detectMode == kDetectMotion ? 0 : detectMode == kDetectAlpha ? 1 : 2;
 }
 
-bool InkPass::variantReady(int detectMode) {
-    return variantsStarted_ && variants_[variantIndex(detectMode)].pollBuild() == ShaderProgram::BuildState::Ready;
-}
-
-bool InkPass::variantsCompiling() { return variantsStarted_ && ShaderProgram::anyPending(variants_, kVariantCount); }
-
-ShaderProgram& InkPass::programFor(int detectMode) {
-    return variantsEnabled_ && variantReady(detectMode) ? variants_[variantIndex(detectMode)] : program_;
-}
-
 void InkPass::release() {
-    program_.release();
-    for (ShaderProgram& v : variants_) v.release();
-    variantsStarted_ = false;
+    variants_.release();
     noiseProgram_.release();
     deleteVertexArray(vertexArray_);
     targets_[0].release();
@@ -83,7 +67,7 @@ void InkPass::run(const LookFrame& f) {
                         noise_.framebuffer && targets_[0].color.texture && targets_[1].color.texture &&
                         noise_.color.texture;
 
-    if (usable && program_.program() && noiseProgram_.program()) {
+    if (usable && variants_.general().program() && noiseProgram_.program()) {
         const float time = static_cast<float>(std::fmod(f.elapsedTime, 1000.0));
         glBindVertexArray(vertexArray_);
         ShaderProgram& n = noiseProgram_;
@@ -94,7 +78,7 @@ void InkPass::run(const LookFrame& f) {
         glUniform1f(n.uniformLocation("uColumns"), static_cast<float>(columns));
         glDrawArrays(GL_TRIANGLES, 0, 3);
 
-        ShaderProgram& p = programFor(f.detectMode);
+        ShaderProgram& p = variants_.programFor(variantIndex(f.detectMode));
         RenderTarget& prev = targets_[index_];
         RenderTarget& next = targets_[1 - index_];
         next.bind();
@@ -114,8 +98,5 @@ void InkPass::run(const LookFrame& f) {
         glUniform1f(p.uniformLocation("uNoiseColumns"), static_cast<float>(columns));
         glDrawArrays(GL_TRIANGLES, 0, 3);
         index_ = 1 - index_;
-        for (int unit = 4; unit >= 0; --unit) unbindTextureUnit(unit);
-        glBindVertexArray(0);
-        glUseProgram(0);
     }
 }

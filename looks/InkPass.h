@@ -4,6 +4,7 @@
 // noise fields come from a small pass of their own drawn just before it (ink_noise.frag.glsl).
 #pragma once
 #include "gl/GL.h"
+#include "gl/ProgramVariants.h"
 #include "gl/RenderTarget.h"
 #include "gl/ShaderProgram.h"
 #include "looks/LookFrame.h"
@@ -11,29 +12,26 @@
 class InkPass {
 public:
     // Builds "sentrylume-ink", its noise program and the pass's empty vertex array. The targets
-    // are made lazily by run().
+    // are made lazily by run(). `builds` is the list that answers whether any variant is still
+    // compiling (gl/ProgramVariants.h).
     //
-    // When the driver compiles in the background (GL_KHR_parallel_shader_compile), it also starts
-    // the specialised variants here: the same body with the detect mode fixed (motion, alpha, and
-    // one for the modes that lay ink by the mask alone). They are never compiled on the frame path:
-    // a driver without the extension, or a variant still compiling, draws with the general program.
-    bool build(const char* fragmentBody = nullptr);
+    // With a driver that compiles in the background it also starts the specialised variants here:
+    // the same body with the detect mode fixed (motion, alpha, and one for the modes that lay ink
+    // by the mask alone).
+    bool build(const char* fragmentBody = nullptr, BackgroundBuilds* builds = nullptr);
     // Releases the programs, the vertex array and every target.
     void release();
 
     // One feedback step: ensures the targets (both ink images at the half-resolution size, the
     // noise grid beside them), draws the noise grid, then the ink into the image not holding the
     // latest one and flips the index. When a target cannot be made complete both draws are
-    // skipped. Leaves an ink target bound: the caller binds its own target again (the frame's
-    // GlScope puts back the rest).
+    // skipped. Leaves an ink target, the ink program and its textures bound: the caller binds its
+    // own target again, and the frame's GlScope puts back the rest.
     void run(const LookFrame& frame);
-    // Test seams and the offline renderer's wait, as for the composite: whether variants were
-    // started, whether the one for a detect mode is ready (one non-blocking poll), whether any is
-    // still compiling, and drawing every frame with the general program.
-    bool variantsStarted() const { return variantsStarted_; }
-    bool variantReady(int detectMode);
-    bool variantsCompiling();
-    void setVariantsEnabled(bool enabled) { variantsEnabled_ = enabled; }
+    // The ink programs, for tests and benchmarks (to wait for them, to draw with the general
+    // program only), and the variant that lays ink for a detect mode.
+    ProgramVariants& variants() { return variants_; }
+    static int variantIndex(int detectMode);
     static constexpr int kVariantCount = 3;
 
     // Drops the ink history and the noise grid (called on frames without the look or without input).
@@ -55,14 +53,7 @@ public:
     static constexpr int kNoiseColumns = 241;
 
 private:
-    static int variantIndex(int detectMode);
-    // The variant for the frame's detect mode when it is ready, else the general program.
-    ShaderProgram& programFor(int detectMode);
-
-    ShaderProgram program_;
-    ShaderProgram variants_[kVariantCount];
-    bool variantsStarted_ = false;
-    bool variantsEnabled_ = true;
+    ProgramVariants variants_;
     ShaderProgram noiseProgram_;
     GLuint vertexArray_ = 0;
     RenderTarget targets_[2];

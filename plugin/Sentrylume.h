@@ -23,13 +23,10 @@ public:
     // next GL setup (null restores the built-in one), so tests can exercise a rejected shader.
     void setCompositeBodyForTesting(const char* body) { compositeBodyOverride_ = body; }
     // Not reachable through the host interface: whether the work the effect hands to other threads
-    // (glyph bitmaps, composite, ink and text variants compiling in the driver) has all finished. An
-    // offline renderer waits for it between frames so that its output does not depend on their
-    // timing; hosts never wait, and the frame path never asks. Polls without blocking.
-    bool backgroundWorkDone() {
-        return atlas_.workerIdle() && !composite_.variantsCompiling() && !ink_.variantsCompiling() &&
-               !text_.variantsCompiling();
-    }
+    // (glyph bitmaps, every pass's variants compiling in the driver) has all finished. An offline
+    // renderer waits for it between frames so that its output does not depend on their timing;
+    // hosts never wait, and the frame path never asks. Polls without blocking.
+    bool backgroundWorkDone() { return atlas_.workerIdle() && !builds_.pending(); }
     // Read-only views of the passes for tests.
     const InkPass& inkPass() const { return ink_; }
     const VisionSystem& vision() const { return vision_; }
@@ -49,6 +46,9 @@ private:
 
     FrameSettingsResolver settings_;
 
+    // Every pass's variants join this list when they start, so the effect asks it alone whether
+    // the driver is still compiling. Declared before the passes: it outlives them.
+    BackgroundBuilds builds_;
     // GL components; created in createGLResources (ink targets lazily by the frame pipeline) and
     // released in destroyGLResources.
     CompositePass composite_;

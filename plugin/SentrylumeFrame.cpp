@@ -31,14 +31,11 @@ void Sentrylume::renderFrame() {
     // 5. Composite into the host's framebuffer, after its own pre-pass (the point cloud's cells);
     // every pixel of the viewport is replaced.
     composite_.prepare(pass);
-    glBindFramebuffer(GL_FRAMEBUFFER, in.hostFBO);
-    glViewport(static_cast<GLint>(in.frameViewport.x), static_cast<GLint>(in.frameViewport.y), width, height);
-    if (composite_.begin(pass)) {
-        drawFullscreen(composite_.program());
-        composite_.end();
-    }
+    bindHostTarget();
+    if (composite_.begin(pass)) drawFullscreen(composite_.program());
 
-    // 6. HUD recorded, then drawn over the composite, premultiplied "over"; it leaves blending disabled.
+    // 6. HUD recorded, then drawn over the composite, premultiplied "over". Like every pass it leaves
+    // its state set; the base's scope puts all of it back after this call.
     submitHud(hud_.record(s.hud, hudFrame(), draw2d_, &atlas_), HudGpu{&draw2dRenderer_, &text_, &atlas_});
 }
 

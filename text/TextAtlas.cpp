@@ -8,6 +8,7 @@
 #include "text/EmbeddedFaces.h"
 #include "text/Utf8.h"
 #include "gl/GlState.h"
+#include "gl/Texture2D.h"
 
 namespace {
 
@@ -52,24 +53,21 @@ bool TextAtlas::createStorage(int size, bool withGL) {
     size_ = size;
     if (withGL) {
         glGenTextures(1, &texture_);
-        glBindTexture(GL_TEXTURE_2D, texture_);
+        bindTextureForUpload(texture_);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, size, size, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
         // Cleared explicitly: a texture allocated without data has undefined texels, and 0 is
         // what the shader reads as "far outside every glyph".
         const std::vector<std::uint8_t> zeros(std::size_t(size) * kClearStripRows, 0);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         for (int y = 0; y < size; y += kClearStripRows) {
             const int rows = std::min(kClearStripRows, size - y);
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, size, rows, GL_RED, GL_UNSIGNED_BYTE, zeros.data());
         }
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 3);
         glGenerateMipmap(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, 0);
     } else {
         cpuOnly_ = true;
         cpuPixels_.assign(std::size_t(size) * std::size_t(size), 0);
@@ -218,10 +216,7 @@ void TextAtlas::update() {
         if (results_.empty()) return;
         finished.swap(results_);
     }
-    if (!cpuOnly_) {
-        glBindTexture(GL_TEXTURE_2D, texture_);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    }
+    if (!cpuOnly_) bindTextureForUpload(texture_);
     bool uploaded = false;
     for (const GlyphBitmap& bitmap : finished) {
         const auto entry = cache_.find(glyphKey(bitmap.face, bitmap.codePoint));
@@ -242,10 +237,6 @@ void TextAtlas::update() {
         }
         if (cursorY_ + bitmap.height >= size_) {
             core::logMessage(msg::kAtlasFull);
-            if (!cpuOnly_) {
-                glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-                glBindTexture(GL_TEXTURE_2D, 0);
-            }
             createStorage(size_, !cpuOnly_);
             return;
         }
@@ -271,11 +262,7 @@ void TextAtlas::update() {
         cursorX_ += bitmap.width + 1;
         rowHeight_ = std::max(rowHeight_, bitmap.height);
     }
-    if (!cpuOnly_) {
-        if (uploaded) glGenerateMipmap(GL_TEXTURE_2D);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glBindTexture(GL_TEXTURE_2D, 0);
-    }
+    if (!cpuOnly_ && uploaded) glGenerateMipmap(GL_TEXTURE_2D);
 }
 
 float TextAtlas::kerning(const GlyphInfo& left, const GlyphInfo& right) const {

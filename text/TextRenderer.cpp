@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "embedded/EmbeddedFile.h"
 #include "gl/GlState.h"
@@ -42,42 +44,24 @@ std::string fragmentSource(const GlslDefines& extra) {
 
 }  // namespace
 
-bool TextRenderer::create() {
+bool TextRenderer::create(BackgroundBuilds* builds) {
     release();
-    const std::string fragment = fragmentSource(GlslDefines());
-    if (!program_.build(embeddedShaders::text("text.vert.glsl"), fragment.c_str(), "text")) return false;
+    std::vector<GlslDefines> variants(kLayerSets);
+    for (int layers = 0; layers < kLayerSets; ++layers) variants[layers].code("TEXT_LAYERS", layers);
+    if (!programs_.build("text", embeddedShaders::text("text.vert.glsl"), fragmentSource, std::move(variants), builds))
+        return false;
     stream_.create({4, 4, 1}, true);
-    // Status queries on a driver without background compilation would wait for the compiler;
-    // there the general program alone draws.
-    if (GLEW_KHR_parallel_shader_compile || GLEW_ARB_parallel_shader_compile) {
-        for (int layers = 0; layers < kLayerSets; ++layers)
-            variants_[layers].startBuild(embeddedShaders::text("text.vert.glsl"),
-                                         fragmentSource(GlslDefines().code("TEXT_LAYERS", layers)).c_str(), "text");
-        variantsStarted_ = true;
-    }
     return true;
 }
 
 void TextRenderer::release() {
-    program_.release();
-    for (ShaderProgram& v : variants_) v.release();
-    variantsStarted_ = false;
+    programs_.release();
     stream_.release();
-}
-
-bool TextRenderer::variantReady(int layers) {
-    return layers >= 0 && layers < kLayerSets && variants_[layers].pollBuild() == ShaderProgram::BuildState::Ready;
-}
-
-bool TextRenderer::variantsCompiling() { return variantsStarted_ && ShaderProgram::anyPending(variants_, kLayerSets); }
-
-ShaderProgram& TextRenderer::programFor(int layers) {
-    return variantsStarted_ && variantsEnabled_ && variantReady(layers) ? variants_[layers] : program_;
 }
 
 void drawText(TextRenderer& renderer, const TextAtlas& atlas, const std::vector<GlyphQuad>& quads, float emPx,
               const TextStyle& style, int frameWidth, int frameHeight, float opacity) {
-    if (quads.empty() || renderer.program_.program() == 0 || atlas.texture() == 0) return;
+    if (quads.empty() || !renderer.ready() || atlas.texture() == 0) return;
     if (frameWidth <= 0 || frameHeight <= 0) return;
     const TextShaderValues v = resolveTextStyle(style, emPx, opacity);
 
@@ -86,7 +70,7 @@ void drawText(TextRenderer& renderer, const TextAtlas& atlas, const std::vector<
     std::memcpy(renderer.staging_.data(), quads.data(), floats * sizeof(float));
     renderer.stream_.upload(renderer.staging_.data(), floats);
 
-    ShaderProgram& p = renderer.programFor(v.layers);
+    ShaderProgram& p = renderer.programs_.programFor(v.layers);
     glUseProgram(p.program());
     setVec2(p, "uRes", float(frameWidth), float(frameHeight));
     p.bindTexture("uAtlas", 0, atlas.texture());

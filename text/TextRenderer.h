@@ -6,44 +6,30 @@
 #include "text/TextAtlas.h"
 #include "text/TextLayout.h"
 #include "text/TextStyle.h"
-#include "gl/ShaderProgram.h"
+#include "gl/ProgramVariants.h"
 #include "gl/VertexStream.h"
 
 class TextRenderer {
 public:
     // Builds the program "text" and, when that worked, the per-instance stream (rect, atlas
-    // rect, baseline). Returns whether the program was built.
+    // rect, baseline). Returns whether the program was built. `builds` is the list that answers
+    // whether any variant is still compiling (gl/ProgramVariants.h).
     //
-    // When the driver compiles in the background (GL_KHR_parallel_shader_compile), it also starts
-    // one program per set of layers (TextLayer bits) with only those layers in it: a software
-    // rasteriser runs every layer's code on every fragment, used or not, and most styles use
-    // none or one. They are never compiled on the frame path: without the extension, or while
-    // the set a draw needs still compiles, the general program draws.
-    bool create();
+    // With a driver that compiles in the background it also starts one program per set of layers
+    // (TextLayer bits, variant i for set i) with only those layers in it: most styles use none
+    // or one, and the general program pays for all four on every fragment.
+    bool create(BackgroundBuilds* builds = nullptr);
     void release();
-    bool ready() const { return program_.program() != 0; }
+    bool ready() const { return programs_.general().program() != 0; }
 
-    // Test seams: whether the layer programs were started, and whether the one for a set of
-    // layers is ready (one non-blocking poll).
-    bool variantsStarted() const { return variantsStarted_; }
-    bool variantReady(int layers);
-    // Whether a layer program is still compiling (one non-blocking poll of each). Not for the
-    // frame path: an offline renderer waits for this so that every frame draws with the same
-    // program.
-    bool variantsCompiling();
-    // Draw with the general program only (to compare the two).
-    void setVariantsEnabled(bool enabled) { variantsEnabled_ = enabled; }
+    // The text programs, for tests and benchmarks (to wait for them, to draw with the general
+    // program only).
+    ProgramVariants& variants() { return programs_; }
 
 private:
     friend void drawText(TextRenderer&, const TextAtlas&, const std::vector<GlyphQuad>&, float, const TextStyle&, int,
                          int, float);
-    // The program for a draw with these layers: their own once compiled, else the general one.
-    ShaderProgram& programFor(int layers);
-
-    ShaderProgram program_;  // every layer
-    ShaderProgram variants_[kLayerSets];
-    bool variantsStarted_ = false;
-    bool variantsEnabled_ = true;
+    ProgramVariants programs_;  // the general program draws every layer
     VertexStream stream_;
     std::vector<float> staging_;  // grows to the largest draw, reused
 };

@@ -66,7 +66,6 @@ bool AnalysisPass::run(GLuint inputTexture, const AnalysisParams& params) {
 void AnalysisPass::drawAndQueue(GLuint inputTexture, const AnalysisParams& params) {
     glBindVertexArray(vertexArray_);
     draw(inputTexture, params);
-    glBindVertexArray(0);
     queueReadback();
 }
 
@@ -84,7 +83,6 @@ void AnalysisPass::draw(GLuint inputTexture, const AnalysisParams& p) {
     glUniform1f(program_.uniformLocation("uHueRange"), p.hueRange > 0.01f ? p.hueRange : 0.01f);
     program_.bindTexture("uIn", 0, inputTexture);
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    unbindTextureUnit(0);
 }
 
 void AnalysisPass::queueReadback() {

@@ -11,17 +11,13 @@ void VisionTextures::ensure(int gw, int gh, std::vector<std::uint8_t>& staging) 
     for (Texture2D* t : textures) {
         if (!t->ensure(gw, gh, GL_R8, GL_LINEAR, GL_CLAMP_TO_EDGE)) continue;
         staging.assign(static_cast<std::size_t>(t->width) * static_cast<std::size_t>(t->height), 0);
-        glBindTexture(GL_TEXTURE_2D, t->texture);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        bindTextureForUpload(t->texture);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t->width, t->height, GL_RED, GL_UNSIGNED_BYTE, staging.data());
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glBindTexture(GL_TEXTURE_2D, 0);
     }
     if (gate_.ensure(gw + 2, gh + 2, GL_R32F, GL_LINEAR, GL_CLAMP_TO_EDGE)) {
         gateValues_.assign(static_cast<std::size_t>(gate_.width) * static_cast<std::size_t>(gate_.height), 0.0f);
-        glBindTexture(GL_TEXTURE_2D, gate_.texture);
+        bindTextureForUpload(gate_.texture);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, gate_.width, gate_.height, GL_RED, GL_FLOAT, gateValues_.data());
-        glBindTexture(GL_TEXTURE_2D, 0);
     }
 }
 
@@ -32,24 +28,21 @@ void VisionTextures::uploadFlipped(Texture2D& t, const std::uint8_t* rows, std::
     for (int r = 0; r < h; ++r)
         std::memcpy(staging.data() + static_cast<std::size_t>(r) * w, rows + static_cast<std::size_t>(h - 1 - r) * w,
                     w);
-    glBindTexture(GL_TEXTURE_2D, t.texture);
+    bindTextureForUpload(t.texture);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width, h, GL_RED, GL_UNSIGNED_BYTE, staging.data());
 }
 
 void VisionTextures::upload(const std::uint8_t* mask, const std::uint8_t* background,
                             std::vector<std::uint8_t>& staging) {
     if (!mask_.texture || !mask) return;
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     uploadFlipped(mask_, mask, staging);
     // staging now holds the mask's rows in texture order; the blur does not mind the direction.
     if (gate_.texture && gate_.width == mask_.width + 2 && gate_.height == mask_.height + 2) {
         softenMaskBordered(staging.data(), mask_.width, mask_.height, gateValues_.data());
-        glBindTexture(GL_TEXTURE_2D, gate_.texture);
+        bindTextureForUpload(gate_.texture);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, gate_.width, gate_.height, GL_RED, GL_FLOAT, gateValues_.data());
     }
     if (background && background_.texture) uploadFlipped(background_, background, staging);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 void VisionTextures::release() {

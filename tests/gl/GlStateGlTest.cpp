@@ -60,6 +60,7 @@ TEST_F(GlStateTest, ScopeBindsTheTargetAndItsEndLeavesEverythingNeutral) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glPixelStorei(GL_PACK_ALIGNMENT, 8);
         glPixelStorei(GL_UNPACK_SKIP_PIXELS, 3);
+        glEnable(GL_SCISSOR_TEST);
     }
     glcheck::expectNeutralState(fbo, 2, 3, 40, 50);
     EXPECT_EQ(getInt(GL_UNPACK_ALIGNMENT), 4);

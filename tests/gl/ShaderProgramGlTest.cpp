@@ -132,7 +132,7 @@ TEST_F(ShaderProgramTest, NameWithFormatCharactersIsLoggedVerbatim) {
     EXPECT_TRUE(contains(log.lines()[0], LogCapture::line(msg::kShaderCompileFailed, "%s%n%x", "fs", "")));
 }
 
-TEST_F(ShaderProgramTest, BindTextureSetsSamplerAndLeavesUnitZeroActive) {
+TEST_F(ShaderProgramTest, BindTextureSetsSamplerAndLeavesItsUnitActive) {
     ShaderProgram program;
     ASSERT_TRUE(program.build(kVertex, kFragment, "probe"));
     GLuint texture = 0;
@@ -148,8 +148,7 @@ TEST_F(ShaderProgramTest, BindTextureSetsSamplerAndLeavesUnitZeroActive) {
     program.bindTexture("uNoSuchSampler", 5, texture);
     GLint active = 0, bound = 0;
     glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
-    EXPECT_EQ(active, GL_TEXTURE0);
-    glActiveTexture(GL_TEXTURE5);
+    EXPECT_EQ(active, GL_TEXTURE5);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(static_cast<GLuint>(bound), texture);
 

@@ -90,6 +90,27 @@ TEST_F(TextureTest, MipmappedMinFilterGetsLinearMagFilter) {
     tex.release();
 }
 
+// Rows of an odd byte width arrive whole whatever alignment was left before: the upload helper
+// owns it.
+TEST_F(TextureTest, UploadsTakeTightlyPackedRowsOfAnyWidth) {
+    Texture2D tex;
+    tex.ensure(3, 2, GL_R8, GL_NEAREST, GL_CLAMP_TO_EDGE);
+    const unsigned char rows[6] = {1, 2, 3, 4, 5, 6};
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);  // GL's initial value, which would skip a byte per row
+    bindTextureForUpload(tex.texture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 3, 2, GL_RED, GL_UNSIGNED_BYTE, rows);
+    EXPECT_EQ(textureParameter(tex.texture, GL_TEXTURE_MIN_FILTER), GL_NEAREST);
+    unsigned char back[6] = {};
+    glBindTexture(GL_TEXTURE_2D, tex.texture);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_UNSIGNED_BYTE, back);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(back[i], rows[i]) << i;
+    tex.release();
+}
+
 TEST_F(TextureTest, NonPositiveSizesBecomeOneByOne) {
     Texture2D tex;
     for (int size : {0, -5}) {

@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "embedded/EmbeddedFile.h"
@@ -16,6 +14,7 @@
 #include "core/LookTable.h"
 #include "tests/looks/LooksGL.h"
 #include "tests/support/GlTestFixture.h"
+#include "tests/support/WaitForBuilds.h"
 
 namespace {
 
@@ -54,7 +53,7 @@ protected:
         perPixelBody_ = std::string("#define CLOUD_PER_PIXEL\n") + embeddedShaders::text("composite.frag.glsl");
         ASSERT_TRUE(cells_.setUp(kW, kH));
         ASSERT_TRUE(perPixel_.setUp(kW, kH, perPixelBody_.c_str()));
-        perPixel_.pass().setVariantsEnabled(false);
+        perPixel_.setVariantsEnabled(false);
         const std::vector<std::uint8_t> picture = testPicture(kW, kH);
         input_ = testgl::makeTexture(kW, kH, picture);
         // The same picture in the lower-left corner of a larger texture, as some hosts hand it over.
@@ -68,16 +67,6 @@ protected:
         perPixel_.tearDown();
         GlTest::TearDown();
     }
-    // Waits (in the test, never in the effect) until the frame's variants have been compiled.
-    bool waitForVariants(const LookFrame& f) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!cells_.pass().variantReady(f)) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
-    }
-
     std::string perPixelBody_;
     looktest::CompositeRig cells_;
     looktest::CompositeRig perPixel_;
@@ -88,43 +77,46 @@ protected:
 class CloudCellsDetect : public CloudCellsTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(CloudCellsDetect, PointCloudFromCellsEqualsEvaluationAtEveryPixel) {
-    const bool variants = cells_.pass().variantsStarted();
+    const bool variants = cells_.pass().variants().started();
+    ASSERT_TRUE(testgl::waitForBuilds(cells_.builds())) << "variants not compiled within a minute";
     const int detect = GetParam();
     for (bool padded : {false, true})
-        for (float scale : {0.5f, 0.7f, 1.0f, 1.37f}) {
-            LookFrame f;
-            f.look = kLookPointCloud;
-            f.background = kBackLook;
-            f.amount = 1.0f;
-            f.cloudDensity = 1.0f;
-            f.scale = scale;
-            f.inputTexture = padded ? paddedInput_ : input_;
-            f.maxU = padded ? static_cast<float>(kW) / 128.0f : 1.0f;
-            f.maxV = padded ? static_cast<float>(kH) / 128.0f : 1.0f;
-            f.bgTexture = bg_;
-            f.gateTexture = mask_;
-            f.gridWidth = kGridW;
-            f.gridHeight = kGridH;
-            f.detectMode = detect;
-            f.threshold = 0.4f;
-            f.lumThreshold = 0.45f;
-            f.hue = 0.3f;
-            f.elapsedTime = 2.5;
-            f.main[0] = 0.4f;
-            f.main[1] = 1.0f;
-            f.main[2] = 0.45f;
-            const std::string what = std::string(padded ? "padded input" : "input") + ", scale " +
-                                     std::to_string(scale) + ", detect " + std::to_string(detect);
-            const std::vector<std::uint8_t> expected = perPixel_.draw(f);
-            ASSERT_GT(dotPixels(expected), kW * kH / 50) << what << ": too few dots to compare";
+        for (float scale : {0.5f, 0.7f, 1.0f, 1.37f})
+            for (int detect = 0; detect <= 7; ++detect) {
+                LookFrame f;
+                f.look = kLookPointCloud;
+                f.background = kBackLook;
+                f.amount = 1.0f;
+                f.cloudDensity = 1.0f;
+                f.scale = scale;
+                f.inputTexture = padded ? paddedInput_ : input_;
+                f.maxU = padded ? static_cast<float>(kW) / 128.0f : 1.0f;
+                f.maxV = padded ? static_cast<float>(kH) / 128.0f : 1.0f;
+                f.bgTexture = bg_;
+                f.gateTexture = mask_;
+                f.gridWidth = kGridW;
+                f.gridHeight = kGridH;
+                f.detectMode = detect;
+                f.threshold = 0.4f;
+                f.lumThreshold = 0.45f;
+                f.hue = 0.3f;
+                f.elapsedTime = 2.5;
+                f.main[0] = 0.4f;
+                f.main[1] = 1.0f;
+                f.main[2] = 0.45f;
+                const std::string what = std::string(padded ? "padded input" : "input") + ", scale " +
+                                         std::to_string(scale) + ", detect " + std::to_string(detect);
+                const std::vector<std::uint8_t> expected = perPixel_.draw(f);
+                ASSERT_GT(dotPixels(expected), kW * kH / 50) << what << ": too few dots to compare";
 
-            cells_.pass().setVariantsEnabled(false);
-            EXPECT_LE(looktest::maxDifference(cells_.draw(f), expected), 1) << what << ", general programs";
-            if (!variants) continue;
-            ASSERT_TRUE(waitForVariants(f)) << what << ": variants not ready within a minute";
-            cells_.pass().setVariantsEnabled(true);
-            EXPECT_LE(looktest::maxDifference(cells_.draw(f), expected), 1) << what << ", variants";
-        }
+                cells_.setVariantsEnabled(false);
+                EXPECT_LE(looktest::maxDifference(cells_.draw(f), expected), 1) << what << ", general programs";
+                if (!variants) continue;
+                ASSERT_TRUE(cells_.pass().variants().ready(CompositePass::variantIndex(f))) << what;
+                ASSERT_TRUE(cells_.pass().cellVariants().ready(CompositePass::cellVariantIndex(f))) << what;
+                cells_.setVariantsEnabled(true);
+                EXPECT_LE(looktest::maxDifference(cells_.draw(f), expected), 1) << what << ", variants";
+            }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDetectMode, CloudCellsDetect, ::testing::Range(0, 8));

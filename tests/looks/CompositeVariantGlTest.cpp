@@ -2,16 +2,15 @@
 // program: the same frame, drawn both ways, must come out the same.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/LookTable.h"
 #include "tests/looks/LooksGL.h"
 #include "tests/support/EffectOptions.h"
 #include "tests/support/GlTestFixture.h"
+#include "tests/support/WaitForBuilds.h"
 
 namespace {
 
@@ -51,16 +50,6 @@ protected:
         rig_.tearDown();
         GlTest::TearDown();
     }
-    // Waits (in the test, never in the effect) until the frame's variant has been compiled.
-    bool waitForVariant(const LookFrame& f) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!rig_.pass().variantReady(f)) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
-    }
-
     looktest::CompositeRig rig_;
     GLuint input_ = 0, mask_ = 0, bg_ = 0, ink_ = 0;
 };
@@ -69,9 +58,10 @@ protected:
 class CompositeVariantLooks : public CompositeVariantTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(CompositeVariantLooks, EveryVariantDrawsWhatTheGeneralProgramDraws) {
-    if (!GLEW_KHR_parallel_shader_compile && !GLEW_ARB_parallel_shader_compile)
+    if (!ProgramVariants::driverCompilesInBackground())
         GTEST_SKIP() << "the driver does not compile in the background; only the general program draws";
-    ASSERT_TRUE(rig_.pass().variantsStarted());
+    ASSERT_TRUE(rig_.pass().variants().started());
+    ASSERT_TRUE(testgl::waitForBuilds(rig_.builds())) << "variants not compiled within a minute";
     const int look = GetParam();
     for (int detect = 0; detect <= 6; ++detect)
         for (int background : {0, 1, 2})
@@ -96,10 +86,10 @@ TEST_P(CompositeVariantLooks, EveryVariantDrawsWhatTheGeneralProgramDraws) {
                 const std::string what = std::string(lookName(look)) + ", detect " + std::to_string(detect) +
                                          ", background " + std::to_string(background) + ", amount " +
                                          std::to_string(amount);
-                ASSERT_TRUE(waitForVariant(f)) << what << ": variant not ready within a minute";
-                rig_.pass().setVariantsEnabled(false);
+                ASSERT_TRUE(rig_.pass().variants().ready(CompositePass::variantIndex(f))) << what;
+                rig_.setVariantsEnabled(false);
                 const std::vector<std::uint8_t> general = rig_.draw(f);
-                rig_.pass().setVariantsEnabled(true);
+                rig_.setVariantsEnabled(true);
                 const std::vector<std::uint8_t> variant = rig_.draw(f);
                 EXPECT_LE(looktest::maxDifference(general, variant), 1) << what;
             }

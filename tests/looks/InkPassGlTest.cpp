@@ -2,12 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "embedded/EmbeddedFile.h"
@@ -15,6 +13,7 @@
 #include "looks/InkPass.h"
 #include "tests/looks/LooksGL.h"
 #include "tests/support/GlTestFixture.h"
+#include "tests/support/WaitForBuilds.h"
 
 namespace {
 
@@ -322,9 +321,10 @@ TEST_F(InkPassTest, TheGatheredBlurGivesTheInkOfFiveFilteredReads) {
 // every mode, over a picture whose colour, brightness and alpha vary and a mask and background
 // that vary across the grid.
 TEST_F(InkPassTest, EveryDetectVariantLaysTheInkOfTheGeneralProgram) {
-    if (!GLEW_KHR_parallel_shader_compile && !GLEW_ARB_parallel_shader_compile)
+    if (!ProgramVariants::driverCompilesInBackground())
         GTEST_SKIP() << "the driver does not compile in the background; only the general program draws";
-    ASSERT_TRUE(pass_.variantsStarted());
+    ASSERT_TRUE(pass_.variants().started());
+    ASSERT_TRUE(testgl::waitForBuilds(pass_.variants())) << "variants not compiled within a minute";
     constexpr int kW = 96, kH = 64, kGridW = 12, kGridH = 8;
     std::vector<std::uint8_t> picture(static_cast<size_t>(kW) * kH * 4);
     for (int y = 0; y < kH; ++y)
@@ -352,13 +352,10 @@ TEST_F(InkPassTest, EveryDetectVariantLaysTheInkOfTheGeneralProgram) {
     frame_.elapsedTime = 7.5;
     InkPass general;
     ASSERT_TRUE(general.build());
-    general.setVariantsEnabled(false);
+    general.variants().setEnabled(false);
     for (int detect = 0; detect <= 7; ++detect) {
         SCOPED_TRACE("detect " + std::to_string(detect));
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!pass_.variantReady(detect) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_TRUE(pass_.variantReady(detect)) << "variant not ready within a minute";
+        ASSERT_TRUE(pass_.variants().ready(InkPass::variantIndex(detect)));
         frame_.detectMode = detect;
         pass_.dropTargets();
         general.dropTargets();

@@ -40,7 +40,7 @@ public:
     bool setUp(int w, int h, const char* body = nullptr) {
         fb_.create(w, h);
         ensureVertexArray(vao_);
-        return pass_.build(body);
+        return pass_.build(body, &builds_);
     }
     void tearDown() {
         pass_.release();
@@ -59,7 +59,6 @@ public:
             glBindVertexArray(vao_);
             glDrawArrays(GL_TRIANGLES, 0, 3);
             glBindVertexArray(0);
-            pass_.end();
             glUseProgram(0);
         }
         std::vector<std::uint8_t> pixels = fb_.read();
@@ -67,12 +66,21 @@ public:
         return pixels;
     }
     CompositePass& pass() { return pass_; }
+    // What the pass started in the background (tests/support/WaitForBuilds.h waits for it).
+    BackgroundBuilds& builds() { return builds_; }
+    // Draw with the general programs of the composite and its cell pass only, or again with their
+    // variants once compiled.
+    void setVariantsEnabled(bool enabled) {
+        pass_.variants().setEnabled(enabled);
+        pass_.cellVariants().setEnabled(enabled);
+    }
     int width() const { return fb_.width; }
     int height() const { return fb_.height; }
 
 private:
     testgl::Framebuffer fb_;
     GLuint vao_ = 0;
+    BackgroundBuilds builds_;  // before the pass: outlives it
     CompositePass pass_;
 };
 

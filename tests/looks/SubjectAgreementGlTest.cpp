@@ -101,7 +101,7 @@ protected:
         ASSERT_EQ(analysis_.gridWidth(), kW / kCellPx);
         ASSERT_EQ(analysis_.gridHeight(), kH / kCellPx);
         ASSERT_TRUE(rig_.setUp(kW, kH));
-        rig_.pass().setVariantsEnabled(false);
+        rig_.setVariantsEnabled(false);
         mask_ = testgl::flatR8Texture(gw(), gh(), 255);
     }
     void TearDown() override {

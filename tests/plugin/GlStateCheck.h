@@ -43,6 +43,7 @@ inline void expectNeutralState(GLuint framebuffer, GLint x, GLint y, GLint width
         EXPECT_EQ(v, value.expected) << value.label;
     }
     EXPECT_EQ(glIsEnabled(GL_BLEND), GL_FALSE);
+    EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST), GL_FALSE);
     for (int unit = 0; unit < 8; ++unit) {
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
         v = -1;

@@ -3,15 +3,14 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "text/TextLayout.h"
 #include "text/TextRenderer.h"
 #include "gl/GlScope.h"
 #include "tests/support/GlTestFixture.h"
+#include "tests/support/WaitForBuilds.h"
 #include "tools/headless/HeadlessGL.h"
 #include "tests/text/AtlasPolling.h"
 
@@ -93,9 +92,18 @@ protected:
 bool isRed(const testgl::Rgba& p) { return p.r > 240 && p.g < 10 && p.b < 10 && p.a > 240; }
 bool anyInk(const testgl::Rgba& p) { return p.a > 0; }
 
-TEST_F(TextDrawTest, AtlasUpdateRestoresUnpackAlignmentAndBinding) {
+// The atlas sets what its uploads need and leaves it; as in a frame, the scope's end puts the
+// unpack alignment and the binding back.
+TEST_F(TextDrawTest, AtlasUploadsArriveWholeAndTheFrameScopePutsTheirStateBack) {
     atlas.requestGlyph(0, 'Q', true);
-    ASSERT_TRUE(pumpUntilSettled(atlas));
+    ASSERT_TRUE(pumpUntil(atlas, [&] {
+        {
+            const GlScope frame(GlTarget{target.fbo, 0, 0, kW, kH});
+            atlas.update();
+        }
+        return atlas.pendingGlyphs() == 0;
+    }));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     GLint alignment = 0, bound = -1;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
@@ -231,22 +239,18 @@ int maxDifference(const Picture& a, const Picture& b) {
 }
 
 TEST_F(TextDrawTest, EverySetOfLayersDrawsWithItsOwnProgramWhatTheGeneralProgramDraws) {
-    if (!GLEW_KHR_parallel_shader_compile && !GLEW_ARB_parallel_shader_compile)
+    if (!ProgramVariants::driverCompilesInBackground())
         GTEST_SKIP() << "the driver does not compile in the background; only the general program draws";
-    ASSERT_TRUE(renderer.variantsStarted());
+    ASSERT_TRUE(renderer.variants().started());
+    ASSERT_TRUE(testgl::waitForBuilds(renderer.variants())) << "layer programs not compiled within a minute";
     const auto quads = layout(U"Ag", 40.0f, 30.0f, 20.0f);
     for (int layers = 0; layers < kLayerSets; ++layers) {
         const TextStyle style = styleWithLayers(layers);
         ASSERT_EQ(resolveTextStyle(style, 40.0f, 1.0f).layers, layers);
-        // Waits in the test, never in the effect, until the set's program has been compiled.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!renderer.variantReady(layers)) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "layers " << layers << " not compiled in a minute";
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        renderer.setVariantsEnabled(false);
+        ASSERT_TRUE(renderer.variants().ready(layers)) << "layers " << layers;
+        renderer.variants().setEnabled(false);
         const Picture general = draw(quads, 40.0f, style, 0.9f);
-        renderer.setVariantsEnabled(true);
+        renderer.variants().setEnabled(true);
         const Picture own = draw(quads, 40.0f, style, 0.9f);
         EXPECT_GT(general.count(anyInk), 300) << "layers " << layers;
         EXPECT_LE(maxDifference(general, own), 1) << "layers " << layers;
