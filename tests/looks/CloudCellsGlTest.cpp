@@ -81,42 +81,41 @@ TEST_P(CloudCellsDetect, PointCloudFromCellsEqualsEvaluationAtEveryPixel) {
     ASSERT_TRUE(testgl::waitForBuilds(cells_.builds())) << "variants not compiled within a minute";
     const int detect = GetParam();
     for (bool padded : {false, true})
-        for (float scale : {0.5f, 0.7f, 1.0f, 1.37f})
-            for (int detect = 0; detect <= 7; ++detect) {
-                LookFrame f;
-                f.look = kLookPointCloud;
-                f.background = kBackLook;
-                f.amount = 1.0f;
-                f.cloudDensity = 1.0f;
-                f.scale = scale;
-                f.inputTexture = padded ? paddedInput_ : input_;
-                f.maxU = padded ? static_cast<float>(kW) / 128.0f : 1.0f;
-                f.maxV = padded ? static_cast<float>(kH) / 128.0f : 1.0f;
-                f.bgTexture = bg_;
-                f.gateTexture = mask_;
-                f.gridWidth = kGridW;
-                f.gridHeight = kGridH;
-                f.detectMode = detect;
-                f.threshold = 0.4f;
-                f.lumThreshold = 0.45f;
-                f.hue = 0.3f;
-                f.elapsedTime = 2.5;
-                f.main[0] = 0.4f;
-                f.main[1] = 1.0f;
-                f.main[2] = 0.45f;
-                const std::string what = std::string(padded ? "padded input" : "input") + ", scale " +
-                                         std::to_string(scale) + ", detect " + std::to_string(detect);
-                const std::vector<std::uint8_t> expected = perPixel_.draw(f);
-                ASSERT_GT(dotPixels(expected), kW * kH / 50) << what << ": too few dots to compare";
+        for (float scale : {0.5f, 0.7f, 1.0f, 1.37f}) {
+            LookFrame f;
+            f.look = kLookPointCloud;
+            f.background = kBackLook;
+            f.amount = 1.0f;
+            f.cloudDensity = 1.0f;
+            f.scale = scale;
+            f.inputTexture = padded ? paddedInput_ : input_;
+            f.maxU = padded ? static_cast<float>(kW) / 128.0f : 1.0f;
+            f.maxV = padded ? static_cast<float>(kH) / 128.0f : 1.0f;
+            f.bgTexture = bg_;
+            f.gateTexture = mask_;
+            f.gridWidth = kGridW;
+            f.gridHeight = kGridH;
+            f.detectMode = detect;
+            f.threshold = 0.4f;
+            f.lumThreshold = 0.45f;
+            f.hue = 0.3f;
+            f.elapsedTime = 2.5;
+            f.main[0] = 0.4f;
+            f.main[1] = 1.0f;
+            f.main[2] = 0.45f;
+            const std::string what = std::string(padded ? "padded input" : "input") + ", scale " +
+                                     std::to_string(scale) + ", detect " + std::to_string(detect);
+            const std::vector<std::uint8_t> expected = perPixel_.draw(f);
+            ASSERT_GT(dotPixels(expected), kW * kH / 50) << what << ": too few dots to compare";
 
-                cells_.setVariantsEnabled(false);
-                EXPECT_LE(looktest::maxDifference(cells_.draw(f), expected), 1) << what << ", general programs";
-                if (!variants) continue;
-                ASSERT_TRUE(cells_.pass().variants().ready(CompositePass::variantIndex(f))) << what;
-                ASSERT_TRUE(cells_.pass().cellVariants().ready(CompositePass::cellVariantIndex(f))) << what;
-                cells_.setVariantsEnabled(true);
-                EXPECT_LE(looktest::maxDifference(cells_.draw(f), expected), 1) << what << ", variants";
-            }
+            cells_.setVariantsEnabled(false);
+            EXPECT_LE(looktest::maxDifference(cells_.draw(f), expected), 1) << what << ", general programs";
+            if (!variants) continue;
+            ASSERT_TRUE(cells_.pass().variants().ready(CompositePass::variantIndex(f))) << what;
+            ASSERT_TRUE(cells_.pass().cellVariants().ready(CompositePass::cellVariantIndex(f))) << what;
+            cells_.setVariantsEnabled(true);
+            EXPECT_LE(looktest::maxDifference(cells_.draw(f), expected), 1) << what << ", variants";
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDetectMode, CloudCellsDetect, ::testing::Range(0, 8));
