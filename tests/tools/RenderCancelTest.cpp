@@ -168,34 +168,6 @@ std::string freeUdpUrl() {
     return "udp://127.0.0.1:" + std::to_string(port);
 }
 
-// A live H.264 stream in MPEG-TS, the way a camera or an encoder sends one.
-bool startSender(render::ChildProcess& sender, const std::string& url) {
-    return sender.start({"ffmpeg",
-                         "-nostdin",
-                         "-hide_banner",
-                         "-loglevel",
-                         "error",
-                         "-re",
-                         "-f",
-                         "lavfi",
-                         "-i",
-                         "testsrc2=size=64x48:rate=25",
-                         "-t",
-                         "120",
-                         "-c:v",
-                         "libx264",
-                         "-preset",
-                         "ultrafast",
-                         "-tune",
-                         "zerolatency",
-                         "-g",
-                         "5",
-                         "-f",
-                         "mpegts",
-                         url + "?pkt_size=1316"},
-                        render::ChildProcess::Pipe::None);
-}
-
 std::vector<std::string> hiddenFiles(const TempDir& dir) {
     std::vector<std::string> hidden;
     for (const std::string& name : dir.list())
@@ -251,7 +223,7 @@ TEST(RenderCancel, FirstSignalEndsEveryStageAndLeavesNoChildOrPartialFile) {
             input = dir.file("in.fifo");
             ASSERT_EQ(::mkfifo(input.c_str(), 0644), 0);
         } else if (c.input == Input::SenderStops) {
-            ASSERT_TRUE(startSender(sender, input));
+            ASSERT_TRUE(tooltest::startStreamSender(sender, input, 120));
         }
         std::vector<std::string> args = {"-i", input};
         if (c.output == Output::Video) args.insert(args.end(), {"-o", dir.file("out.mp4")});

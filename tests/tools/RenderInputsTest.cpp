@@ -456,30 +456,7 @@ TEST(RenderInputs, LiveStreamRendersTheFramesAsked) {
     const std::string url = "udp://127.0.0.1:" + port;
     // The sender runs until the test ends (its destructor stops it).
     render::ChildProcess sender;
-    ASSERT_TRUE(sender.start({"ffmpeg",
-                              "-nostdin",
-                              "-hide_banner",
-                              "-loglevel",
-                              "error",
-                              "-re",
-                              "-f",
-                              "lavfi",
-                              "-i",
-                              "testsrc2=size=64x48:rate=25",
-                              "-t",
-                              "60",
-                              "-c:v",
-                              "libx264",
-                              "-preset",
-                              "ultrafast",
-                              "-tune",
-                              "zerolatency",
-                              "-g",
-                              "5",
-                              "-f",
-                              "mpegts",
-                              url + "?pkt_size=1316"},
-                             render::ChildProcess::Pipe::None));
+    ASSERT_TRUE(tooltest::startStreamSender(sender, url, 60));
     tooltest::ToolResult r = runRenderTool(
         with({"-i", url, "-o", dir.file("live.mp4"), "--frames", "6", "--size", "64x48", "--fps", "25"}, kIdentity));
     sender.terminate();

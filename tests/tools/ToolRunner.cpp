@@ -264,6 +264,33 @@ std::vector<render::RgbaImage> loadFrames(const std::string& prefix) {
     return frames;
 }
 
+bool startStreamSender(render::ChildProcess& sender, const std::string& url, int seconds) {
+    return sender.start({"ffmpeg",
+                         "-nostdin",
+                         "-hide_banner",
+                         "-loglevel",
+                         "error",
+                         "-re",
+                         "-f",
+                         "lavfi",
+                         "-i",
+                         "testsrc2=size=64x48:rate=25",
+                         "-t",
+                         std::to_string(seconds),
+                         "-c:v",
+                         "libx264",
+                         "-preset",
+                         "ultrafast",
+                         "-tune",
+                         "zerolatency",
+                         "-g",
+                         "5",
+                         "-f",
+                         "mpegts",
+                         url + "?pkt_size=1316"},
+                        render::ChildProcess::Pipe::None);
+}
+
 bool runFfmpeg(std::vector<std::string> args) {
     args.insert(args.begin(), {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"});
     int status = 0;

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "tools/render/ChildProcess.h"
 #include "tools/render/RgbaImage.h"
 
 namespace tooltest {
@@ -87,6 +88,10 @@ std::vector<std::string> with(std::vector<std::string> args, const std::vector<s
 // Numbered PNG frames the tool wrote ("dir/frame" for dir/frame_000001.png ...), in order, up to
 // the first missing number.
 std::vector<render::RgbaImage> loadFrames(const std::string& prefix);
+
+// Starts a live H.264 stream in MPEG-TS to url (udp://...), the way a camera or an encoder sends
+// one, for at most `seconds`; the child stops it when it goes.
+bool startStreamSender(render::ChildProcess& sender, const std::string& url, int seconds);
 
 // ffmpeg with the given arguments after its quiet, overwriting options; true when it succeeded.
 bool runFfmpeg(std::vector<std::string> args);
