@@ -60,6 +60,10 @@ PresetResult parseJson(const std::string& text) {
     }
     for (const auto& item : doc.items()) {
         const nlohmann::ordered_json& v = item.value();
+        if (item.key() == kPresetControlsKey) {
+            r.controls = v.dump();
+            continue;
+        }
         std::string value;
         if (v.is_string())
             value = v.get<std::string>();
@@ -138,7 +142,7 @@ PresetResult readPreset(const std::string& path) {
     return r;
 }
 
-std::string formatPreset(const Assignments& assignments) {
+std::string formatPreset(const Assignments& assignments, const std::string& controls) {
     nlohmann::ordered_json doc = nlohmann::ordered_json::object();
     for (const auto& a : assignments) {
         nlohmann::ordered_json value = a.second;
@@ -151,14 +155,19 @@ std::string formatPreset(const Assignments& assignments) {
         }
         doc[a.first] = value;
     }
+    if (!controls.empty()) {
+        const nlohmann::ordered_json mappings = nlohmann::ordered_json::parse(controls, nullptr, false);
+        if (!mappings.is_discarded()) doc[kPresetControlsKey] = mappings;
+    }
     return doc.dump(2) + "\n";
 }
 
-bool writePreset(const std::string& path, const Assignments& assignments, std::string& error) {
+bool writePreset(const std::string& path, const Assignments& assignments, std::string& error,
+                 const std::string& controls) {
     const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
     {
         std::ofstream f(temporary, std::ios::binary | std::ios::trunc);
-        f << formatPreset(assignments);
+        f << formatPreset(assignments, controls);
         f.flush();
         if (!f) {
             error = "cannot write preset file " + path;

@@ -854,11 +854,7 @@ void StudioApp::drawControl(const Control& c) {
             break;
         }
         case ControlKind::Event:
-            if (ImGui::Button("Trigger")) {
-                // An event fires on the change to 1 and is ready again at 0.
-                changes.push_back(model.set(c.index[0], 1.0f));
-                changes.push_back(model.set(c.index[0], 0.0f));
-            }
+            if (ImGui::Button("Trigger")) changes = model.trigger(c);
             break;
     }
     if (c.kind != ControlKind::Tristate) probe_.lastItem("param " + c.name);
