@@ -1,5 +1,7 @@
 #include "tools/studio/control/MidiInput.h"
 
+#include <algorithm>
+
 #include <RtMidi.h>
 #include <unistd.h>
 
@@ -55,7 +57,7 @@ std::vector<std::string> MidiInput::open(const std::string& portFilter) {
             const std::string name = scanner_->getPortName(i);
             if (name.empty() || (!portFilter.empty() && name.find(portFilter) == std::string::npos)) continue;
             matched = true;
-            bool already = false;
+            bool already = std::find(failed_.begin(), failed_.end(), name) != failed_.end();
             for (const auto& port : ports_) already = already || port->name == name;
             if (already) continue;
             auto port = std::make_unique<Port>();
@@ -67,10 +69,12 @@ std::vector<std::string> MidiInput::open(const std::string& portFilter) {
                 port->in->openPort(i, "control in");
             } catch (const RtMidiError& e) {
                 told.push_back("MIDI: cannot open " + name + ": " + e.getMessage());
+                failed_.push_back(name);
                 continue;
             }
             if (!port->in->isPortOpen()) {
                 told.push_back("MIDI: cannot open " + name);
+                failed_.push_back(name);
                 continue;
             }
             told.push_back("MIDI: listening to " + name);

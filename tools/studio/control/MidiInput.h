@@ -24,7 +24,8 @@ public:
     static bool sequencerPresent();
 
     // Opens the input ports whose name contains `portFilter` (every one when empty) that are not
-    // open yet, so calling it again picks up controllers plugged in since. Returns what to tell
+    // open yet and have not failed before, so calling it again picks up controllers plugged in
+    // since. Returns what to tell
     // the user: each port opened or failed, and once only, that there is no sequencer.
     std::vector<std::string> open(const std::string& portFilter = "");
     // The names of the ports listened to.
@@ -38,6 +39,7 @@ private:
     MessageQueue& queue_;
     std::unique_ptr<RtMidiIn> scanner_;  // lists the ports; never opened
     std::vector<std::unique_ptr<Port>> ports_;
+    std::vector<std::string> failed_;  // not tried again: one message is enough
     bool toldMissing_ = false;
     bool toldNoMatch_ = false;
 };

@@ -10,8 +10,6 @@ namespace studio::control {
 
 class OscInput {
 public:
-    static constexpr int kDefaultPort = 9000;
-
     explicit OscInput(MessageQueue& queue) : queue_(queue) {}
     ~OscInput();
     OscInput(const OscInput&) = delete;
