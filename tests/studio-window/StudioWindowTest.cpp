@@ -24,6 +24,7 @@
 #include "tools/render/ChildProcess.h"
 #include "tools/render/ImageFiles.h"
 #include "tools/render/PresetFile.h"
+#include <lo/lo.h>
 
 extern char** environ;
 
@@ -158,9 +159,9 @@ protected:
         display_ = ":" + number;
 
         studio_ = new Process;
-        ASSERT_TRUE(studio_->start(
-            {SENTRYLUME_STUDIO_PATH, file("clip.mp4"), "--window", "1200x760", "--probe", file("probe.txt")},
-            {"DISPLAY=" + display_}, dir_, file("studio.log")));
+        ASSERT_TRUE(studio_->start({SENTRYLUME_STUDIO_PATH, file("clip.mp4"), "--window", "1200x760", "--probe",
+                                    file("probe.txt"), "--osc-port", "0"},
+                                   {"DISPLAY=" + display_}, dir_, file("studio.log")));
         ASSERT_TRUE(waitFor([] { return frameOf(readProbe()) >= 2; }, 30)) << "the studio shows no video";
     }
 
@@ -236,6 +237,20 @@ protected:
         settle();
         xdotool({"click", "1"});
         settle();
+    }
+    static void rightClick(const Rect& r) {
+        ASSERT_TRUE(r.valid()) << "no such widget on screen";
+        xdotool({"mousemove", std::to_string(r.cx()), std::to_string(r.cy())});
+        settle();
+        xdotool({"click", "3"});
+        settle();
+    }
+    // One OSC message with one int to the studio's server, over UDP on this machine.
+    static void sendOsc(const std::string& address, int value) {
+        lo_address to = lo_address_new("127.0.0.1", state("osc-port").c_str());
+        ASSERT_NE(to, nullptr);
+        EXPECT_GT(lo_send(to, address.c_str(), "i", value), 0) << lo_address_errstr(to);
+        lo_address_free(to);
     }
     // Keys go to the window under the pointer: the picture.
     static void key(const std::string& name) {
@@ -504,6 +519,44 @@ TEST_F(StudioWindow, WithoutASourceTheEffectSimulatesTargets) {
     xdotool({"type", file("clip.mp4")});
     hold({"Return"});
     EXPECT_EQ(state("detect"), before);
+}
+
+TEST_F(StudioWindow, AnOscMessageMovesALearnedParameter) {
+    const std::vector<std::string> looks = optionLabels("Look");
+    ASSERT_GE(looks.size(), 3u);
+    key("space");
+    ASSERT_EQ(state("playing"), "no");
+    key("1");
+    ASSERT_EQ(state("look"), looks[0]);
+    ASSERT_GT(std::atoi(state("osc-port").c_str()), 0) << "no OSC server";
+
+    rightClick(item("param Look"));
+    click(item("menu learn"));
+    ASSERT_EQ(state("learning"), "Look");
+    sendOsc("/studio/look", 0);
+    ASSERT_TRUE(waitFor([] { return state("mappings") == "Look = OSC /studio/look"; }, 20)) << state("mappings");
+    EXPECT_TRUE(item("mapping Look").valid()) << "the Controls section does not list the mapping";
+    EXPECT_EQ(state("look"), looks[0]) << "the message that taught the mapping moved the parameter";
+
+    const Rect view = item("view");
+    const render::RgbaImage before = screenshot("osc-before");
+    sendOsc("/studio/look", 2);
+    ASSERT_TRUE(waitFor([&looks] { return state("look") == looks[2]; }, 20)) << state("look");
+    settle();
+    EXPECT_GT(meanDifference(before, screenshot("osc-after"), view), 8.0) << "the OSC message changed nothing visible";
+
+    // The mapping is saved with the preset, and forgotten on request.
+    click(item("preset-save"));
+    const render::PresetResult saved = render::readPreset(file("studio-preset.json"));
+    ASSERT_TRUE(saved.ok) << saved.error;
+    EXPECT_NE(saved.controls.find("/studio/look"), std::string::npos) << saved.controls;
+    rightClick(item("param Look"));
+    click(item("menu forget"));
+    EXPECT_EQ(state("mappings"), "");
+    sendOsc("/studio/look", 0);
+    settle();
+    EXPECT_EQ(state("look"), looks[2]);
+    key("space");
 }
 
 }  // namespace
