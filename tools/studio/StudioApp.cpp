@@ -287,8 +287,10 @@ void StudioApp::startControllers() {
             state_.oscStatus = "OSC: UDP port " + std::to_string(osc_.port());
             actions_.message("listening for OSC on UDP port " + std::to_string(osc_.port()), false);
         } else {
-            state_.oscStatus = "OSC: off (port " + std::to_string(options_.oscPort) + " taken?)";
-            actions_.message(error, true);
+            // Not an error of the session: the studio works without OSC (another studio may have
+            // the port), and the Controls section keeps saying so.
+            state_.oscStatus = "OSC: off (port " + std::to_string(options_.oscPort) + " unavailable)";
+            actions_.message(error, false);
         }
     }
     if (options_.midi) pollControllers(0.0);
