@@ -6,7 +6,6 @@ namespace studio {
 
 void drawControlsPanel(PanelContext& c) {
     ImGui::TextUnformatted(c.state.oscStatus.c_str());
-    ImGui::SameLine();
     ImGui::TextUnformatted(c.state.midiStatus.c_str());
     control::ControlMap& controls = c.state.controls;
     if (!controls.armed().empty()) {
