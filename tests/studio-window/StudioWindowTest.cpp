@@ -559,4 +559,68 @@ TEST_F(StudioWindow, AnOscMessageMovesALearnedParameter) {
     key("space");
 }
 
+TEST_F(StudioWindow, NoShortcutFiresWhileATextFieldHasTheKeyboard) {
+    const std::string look = state("look"), playing = state("playing"), bpm = state("bpm");
+    int shot = 1;
+    auto shotName = [](int n) {
+        char name[64];
+        std::snprintf(name, sizeof name, "studio-shot-%03d.png", n);
+        return file(name);
+    };
+    while (::access(shotName(shot).c_str(), F_OK) == 0) ++shot;
+    // Letters that are shortcuts, typed into a path field, before and after Enter.
+    click(item("preset-path"));
+    hold({"ctrl", "a"});
+    xdotool({"type", "t1s f.json"});
+    hold({"Return"});
+    xdotool({"type", "3f t s"});
+    settle();
+    EXPECT_EQ(state("look"), look);
+    EXPECT_EQ(state("fullscreen"), "no");
+    EXPECT_EQ(state("playing"), playing);
+    EXPECT_EQ(state("bpm"), bpm);
+    EXPECT_NE(::access(shotName(shot).c_str(), F_OK), 0) << "S saved a picture while typing";
+    // A click on the picture gives the keys back to the shortcuts.
+    click(item("view"));
+    key("2");
+    EXPECT_NE(state("look"), look);
+}
+
+TEST_F(StudioWindow, SmallWindowsKeepHalfForThePicture) {
+    int status = 0;
+    std::string id = render::captureOutput(
+        {"env", "DISPLAY=" + display_, "xdotool", "search", "--name", "Sentrylume Studio"}, status);
+    id = id.substr(0, id.find('\n'));
+    ASSERT_FALSE(id.empty()) << "no studio window";
+    auto resize = [&](int w, int h) {
+        xdotool({"windowsize", id, std::to_string(w), std::to_string(h)});
+        ASSERT_TRUE(waitFor(
+            [w, h] {
+                const Rect r = item("window");
+                return r.x1 == w && r.y1 == h;
+            },
+            20))
+            << "the window did not take " << w << "x" << h;
+        settle();
+    };
+    for (const auto& size : {std::pair{900, 600}, std::pair{640, 400}}) {
+        const int w = size.first, h = size.second;
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        resize(w, h);
+        const Rect picture = item("view"), side = item("panel side"), view = item("panel view");
+        EXPECT_GE(picture.x1 - picture.x0, w / 2 - 1) << "the picture is " << picture.x1 - picture.x0 << " wide";
+        EXPECT_LE(side.x1, view.x0) << "panels over the picture";
+        EXPECT_LE(view.x1, w);
+        // Studio controls and parameters share one panel as two tabs.
+        click(item("tab parameters"));
+        EXPECT_TRUE(item("group Look").valid());
+        EXPECT_FALSE(item("source-path").valid());
+        click(item("tab studio"));
+        EXPECT_TRUE(item("source-path").valid());
+    }
+    resize(1200, 760);
+    EXPECT_TRUE(item("group Look").valid());
+    EXPECT_TRUE(item("source-path").valid());
+}
+
 }  // namespace

@@ -46,7 +46,7 @@ class StudioControlActions : public ::testing::Test {
 protected:
     float look() { return effect.model().value(0); }
     float glitch() { return effect.model().value(1); }
-    void press(int key) { actions.handleKey(KeyPress{key, false}, false, 0.0); }
+    void press(int key) { actions.handleKey(KeyPress{key, false}, false); }
 
     StudioState state;
     FakeEffect effect;
@@ -97,7 +97,7 @@ TEST_F(StudioControlActions, PresetsSaveAndLoadTheMappings) {
     actions.savePreset(path);
     state.controls.clear();
 
-    actions.loadPreset(path);
+    actions.loadPreset(path, 0.0);
     EXPECT_FALSE(state.bannerIsError) << state.banner;
     ASSERT_NE(state.controls.find("Glitch"), nullptr);
     EXPECT_EQ(state.controls.find("Glitch")->source, control::Source::osc("/g"));
@@ -107,7 +107,7 @@ TEST_F(StudioControlActions, PresetsSaveAndLoadTheMappings) {
     ASSERT_NE(f, nullptr);
     std::fputs(R"({"Glitch": 0.25, "controls": [{"param": "Look", "key": 75}, {"param": "Gone", "key": 76}]})", f);
     std::fclose(f);
-    actions.loadPreset(path);
+    actions.loadPreset(path, 0.0);
     EXPECT_TRUE(state.bannerIsError);
     EXPECT_EQ(glitch(), 0.25f);
     EXPECT_EQ(state.controls.mappings().size(), 1u);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/render/RenderMessages.h"
+#include "tools/render/RenderOptions.h"
 
 namespace render {
 
@@ -140,6 +142,32 @@ PresetResult readPreset(const std::string& path) {
     r = parsePreset(ss.str());
     if (!r.ok) r.error = path + ": " + r.error;
     return r;
+}
+
+bool takePresetTempo(Assignments& assignments, double& bpm, std::string& error) {
+    bpm = 0.0;
+    Assignments rest;
+    for (auto& a : assignments) {
+        if (a.first != kPresetTempoKey) {
+            rest.push_back(std::move(a));
+            continue;
+        }
+        if (!parseBpm(a.second, bpm)) {
+            error = std::string("bad ") + kPresetTempoKey + " \"" + a.second + "\" in the preset; use " + kBpmRangeText;
+            return false;
+        }
+    }
+    assignments = std::move(rest);
+    return true;
+}
+
+std::pair<std::string, std::string> presetTempo(double bpm) {
+    char text[40];
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, bpm);
+        if (std::strtod(text, nullptr) == bpm) break;
+    }
+    return {kPresetTempoKey, text};
 }
 
 std::string formatPreset(const Assignments& assignments, const std::string& controls) {

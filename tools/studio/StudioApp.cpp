@@ -3,22 +3,22 @@
 #include "tools/studio/StudioApp.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
-#include <thread>
 
 #include "gl/GL.h"
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <imgui_freetype.h>
+#include <imgui_internal.h>
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
 
 #include "tools/render/RenderJob.h"
 #include "tools/studio/Preview.h"
 #include "tools/studio/StudioActions.h"
+#include "tools/studio/StudioLayout.h"
 #include "tools/studio/StudioState.h"
 #include "tools/studio/UiProbe.h"
 #include "tools/studio/control/MidiInput.h"
@@ -29,9 +29,6 @@ namespace studio {
 
 namespace {
 
-constexpr float kLeftPanelWidth = 340.0f;
-constexpr float kRightPanelWidth = 390.0f;
-constexpr float kLogHeight = 130.0f;
 // The window redraws at most this often; a faster loop would only burn the shared CPU.
 constexpr double kMaxLoopRate = 60.0;
 // How often MIDI ports are looked for again, for controllers plugged in while the studio runs.
@@ -40,10 +37,6 @@ constexpr double kMidiScanSeconds = 5.0;
 // KeyPress names printable keys by their character, as GLFW numbers them.
 static_assert(GLFW_KEY_SPACE == ' ' && GLFW_KEY_1 == '1' && GLFW_KEY_A == 'A' && GLFW_KEY_Z == 'Z');
 static_assert(GLFW_KEY_ESCAPE == kKeyEscape);
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 std::string formatFloat(const char* format, double v) {
     char text[64];
@@ -80,11 +73,13 @@ private:
     bool createWindow();
     void destroyWindow();
     void loadPlugin(const std::string& path);
-    void handleEvents(double now);
+    void handleEvents();
     void ensureInstance();
     void renderEffect(double now);
     void toggleFullscreen();
     void drawPanels(double now);
+    void askBeforeClosing();
+    bool textFieldHasKeyboard() const;
     void probeState();
     void countFrame(double now);
     void startControllers();
@@ -92,6 +87,8 @@ private:
 
     static void keyCallback(GLFWwindow* window, int key, int scancode, int action, int mods);
     static void dropCallback(GLFWwindow* window, int count, const char** paths);
+    static void mouseButtonCallback(GLFWwindow* window, int button, int action, int mods);
+    static void closeCallback(GLFWwindow* window);
 
     StudioOptions options_;
     GLFWwindow* window_ = nullptr;
@@ -103,6 +100,7 @@ private:
     PreviewPort port_{preview_};
     StudioActions actions_{state_, port_, options_};
     std::deque<KeyPress> keys_;
+    double pressTime_ = 0.0;
     // Declared after the state and actions they feed, so they stop first.
     control::MessageQueue controlQueue_;
     control::OscInput osc_{controlQueue_};
@@ -123,15 +121,15 @@ int StudioApp::run() {
         actions_.openPath(options_.source);
     else
         actions_.openSource(SourceRequest{});
-    if (!options_.presetPath.empty() && preview_.loaded()) actions_.loadPreset(options_.presetPath);
+    if (!options_.presetPath.empty() && preview_.loaded()) actions_.loadPreset(options_.presetPath, 0.0);
     startControllers();
 
-    const Clock::time_point start = Clock::now();
+    // One clock for the loop and the input events: GLFW's, which the callbacks can read.
+    glfwSetTime(0.0);
     while (!glfwWindowShouldClose(window_)) {
-        const double loopStart = secondsSince(start);
+        const double loopStart = glfwGetTime();
         glfwPollEvents();
-        const double now = secondsSince(start);
-        handleEvents(now);
+        const double now = glfwGetTime();
         pollControllers(now);
         actions_.pumpFrames(now);
         ensureInstance();
@@ -141,7 +139,10 @@ int StudioApp::run() {
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
         ImGui::NewFrame();
+        state_.textFieldKeepsKeys = false;
         drawPanels(now);
+        // Keys after the panels: a click that put a text field in charge this frame has been seen.
+        handleEvents();
         ImGui::Render();
         int fbw = 0, fbh = 0;
         glfwGetFramebufferSize(window_, &fbw, &fbh);
@@ -155,10 +156,12 @@ int StudioApp::run() {
 
         countFrame(now);
         if (options_.quitAfter > 0 && now >= options_.quitAfter) glfwSetWindowShouldClose(window_, GLFW_TRUE);
-        const double spare = 1.0 / kMaxLoopRate - (secondsSince(start) - loopStart);
-        if (spare > 0) std::this_thread::sleep_for(std::chrono::duration<double>(spare));
+        // Idle until the next frame is due, but take events as they come, so the callbacks note
+        // their moments.
+        const double due = loopStart + 1.0 / kMaxLoopRate;
+        for (double spare = due - glfwGetTime(); spare > 0; spare = due - glfwGetTime()) glfwWaitEventsTimeout(spare);
     }
-    const double elapsed = secondsSince(start) - std::max(0.0, state_.firstFrameAt);
+    const double elapsed = glfwGetTime() - std::max(0.0, state_.firstFrameAt);
     if (options_.stats && state_.firstFrameAt >= 0 && elapsed > 0)
         std::printf("preview: %ld frames at %dx%d in %.1f s: %.1f fps (effect %.1f ms a frame)\n", state_.totalFrames,
                     preview_.width(), preview_.height(), elapsed, state_.totalFrames / elapsed,
@@ -206,7 +209,9 @@ bool StudioApp::createWindow() {
     glfwSetWindowUserPointer(window_, this);
     // Installed before ImGui's, which calls them after its own.
     glfwSetKeyCallback(window_, keyCallback);
+    glfwSetMouseButtonCallback(window_, mouseButtonCallback);
     glfwSetDropCallback(window_, dropCallback);
+    glfwSetWindowCloseCallback(window_, closeCallback);
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;  // the layout is fixed; nothing to remember
@@ -245,9 +250,21 @@ void StudioApp::destroyWindow() {
     window_ = nullptr;
 }
 
+// Events carry no time: the callbacks note it as they are called, within the poll that delivers
+// them, so a tap counts when it happened rather than when the loop gets to it.
 void StudioApp::keyCallback(GLFWwindow* window, int key, int, int action, int mods) {
     auto* app = static_cast<StudioApp*>(glfwGetWindowUserPointer(window));
-    if (app && action == GLFW_PRESS) app->keys_.push_back(KeyPress{key, (mods & GLFW_MOD_CONTROL) != 0});
+    if (app && action == GLFW_PRESS) app->keys_.push_back(KeyPress{key, (mods & GLFW_MOD_CONTROL) != 0, glfwGetTime()});
+}
+
+void StudioApp::mouseButtonCallback(GLFWwindow* window, int, int action, int) {
+    auto* app = static_cast<StudioApp*>(glfwGetWindowUserPointer(window));
+    if (app && action == GLFW_PRESS) app->pressTime_ = glfwGetTime();
+}
+
+void StudioApp::closeCallback(GLFWwindow* window) {
+    auto* app = static_cast<StudioApp*>(glfwGetWindowUserPointer(window));
+    if (app && !app->actions_.requestClose()) glfwSetWindowShouldClose(window, GLFW_FALSE);
 }
 
 void StudioApp::dropCallback(GLFWwindow* window, int count, const char** paths) {
@@ -260,18 +277,23 @@ void StudioApp::loadPlugin(const std::string& path) {
     std::string error;
     if (!preview_.load(path, error)) {
         state_.pluginError = error;
-        actions_.message(error, true);
+        actions_.message(Topic::Effect, error, true);
         return;
     }
     state_.pluginError.clear();
     state_.needInstance = true;
-    actions_.message("loaded " + preview_.pluginName() + " from " + path, false);
+    actions_.message(Topic::Effect, "loaded " + preview_.pluginName() + " from " + path, false);
 }
 
-void StudioApp::handleEvents(double now) {
-    const bool typing = ImGui::GetCurrentContext() && ImGui::GetIO().WantTextInput;
+bool StudioApp::textFieldHasKeyboard() const {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    return state_.textFieldKeepsKeys || (g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId);
+}
+
+void StudioApp::handleEvents() {
+    const bool typing = textFieldHasKeyboard();
     while (!keys_.empty()) {
-        actions_.handleKey(keys_.front(), typing, now);
+        actions_.handleKey(keys_.front(), typing);
         keys_.pop_front();
     }
     if (state_.wantClose) glfwSetWindowShouldClose(window_, GLFW_TRUE);
@@ -285,12 +307,12 @@ void StudioApp::startControllers() {
         std::string error;
         if (osc_.start(options_.oscPort, error)) {
             state_.oscStatus = "OSC: UDP port " + std::to_string(osc_.port());
-            actions_.message("listening for OSC on UDP port " + std::to_string(osc_.port()), false);
+            actions_.message(Topic::Control, "listening for OSC on UDP port " + std::to_string(osc_.port()), false);
         } else {
             // Not an error of the session: the studio works without OSC (another studio may have
             // the port), and the Controls section keeps saying so.
             state_.oscStatus = "OSC: off (port " + std::to_string(options_.oscPort) + " unavailable)";
-            actions_.message(error, false);
+            actions_.message(Topic::Control, error, false);
         }
     }
     if (options_.midi) pollControllers(0.0);
@@ -299,7 +321,7 @@ void StudioApp::startControllers() {
 void StudioApp::pollControllers(double now) {
     if (options_.midi && now >= nextMidiScan_) {
         nextMidiScan_ = now + kMidiScanSeconds;
-        for (const std::string& line : midi_.open(options_.midiPorts)) actions_.message(line, false);
+        for (const std::string& line : midi_.open(options_.midiPorts)) actions_.message(Topic::Control, line, false);
         const std::size_t ports = midi_.openPorts().size();
         state_.midiStatus = !control::MidiInput::sequencerPresent() ? "MIDI: no sequencer"
                             : ports == 1                            ? "MIDI: 1 port"
@@ -316,20 +338,20 @@ void StudioApp::ensureInstance() {
     if (!state_.needInstance && preview_.hasInstance() && w == preview_.width() && h == preview_.height()) return;
     state_.needInstance = false;
     std::string error;
-    if (!preview_.resize(w, h, error)) actions_.message(error, true);
+    if (!preview_.resize(w, h, error)) actions_.message(Topic::Effect, error, true);
 }
 
 void StudioApp::renderEffect(double now) {
     if (!preview_.hasInstance()) return;
-    const Clock::time_point t0 = Clock::now();
+    const double t0 = glfwGetTime();
     std::string error;
     const BeatClock& beat = state_.beat;
     if (!preview_.render(beat.enabled() ? beat.bpm() : 0.0, beat.barPhase(now), error)) {
-        if (state_.banner != error) actions_.message(error, true);
+        if (state_.banner != error) actions_.message(Topic::Effect, error, true);
         return;
     }
-    state_.effectSeconds += secondsSince(t0);
-    state_.effectTotal += secondsSince(t0);
+    state_.effectSeconds += glfwGetTime() - t0;
+    state_.effectTotal += glfwGetTime() - t0;
     if (state_.firstFrameAt < 0) state_.firstFrameAt = now;
     ++state_.totalFrames;
 }
@@ -360,7 +382,7 @@ void StudioApp::toggleFullscreen() {
 }
 
 void StudioApp::drawPanels(double now) {
-    PanelContext c{state_, actions_, preview_, probe_, now, checkerTexture_};
+    PanelContext c{state_, actions_, preview_, probe_, now, pressTime_, checkerTexture_};
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     probe_.rect("window", 0, 0, display.x, display.y);
     int wx = 0, wy = 0;
@@ -369,17 +391,45 @@ void StudioApp::drawPanels(double now) {
     if (state_.fullscreen) {
         drawOutputView(c, ImVec2(0, 0), display);
     } else {
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(kLeftPanelWidth, display.y));
-        drawSidePanel(c);
-        ImGui::SetNextWindowPos(ImVec2(display.x - kRightPanelWidth, 0));
-        ImGui::SetNextWindowSize(ImVec2(kRightPanelWidth, display.y));
-        drawParameterPanel(c);
-        const float viewWidth = std::max(1.0f, display.x - kLeftPanelWidth - kRightPanelWidth);
-        drawOutputView(c, ImVec2(kLeftPanelWidth, 0), ImVec2(viewWidth, std::max(1.0f, display.y - kLogHeight)));
-        drawLogPanel(c, ImVec2(kLeftPanelWidth, display.y - kLogHeight), ImVec2(viewWidth, kLogHeight));
+        const StudioLayout layout = layoutFor(display.x, display.y);
+        auto place = [this](const char* name, const Box& b) {
+            ImGui::SetNextWindowPos(ImVec2(b.x, b.y));
+            ImGui::SetNextWindowSize(ImVec2(b.width, b.height));
+            probe_.rect(name, b.x, b.y, b.right(), b.bottom());
+        };
+        place("panel side", layout.side);
+        if (layout.tabbed) {
+            drawTabbedPanel(c);
+        } else {
+            drawSidePanel(c);
+            place("panel parameters", layout.parameters);
+            drawParameterPanel(c);
+        }
+        probe_.rect("panel view", layout.view.x, layout.view.y, layout.view.right(), layout.view.bottom());
+        drawOutputView(c, ImVec2(layout.view.x, layout.view.y), ImVec2(layout.view.width, layout.view.height));
+        drawLogPanel(c, ImVec2(layout.log.x, layout.log.y), ImVec2(layout.log.width, layout.log.height));
     }
+    askBeforeClosing();
     probeState();
+}
+
+void StudioApp::askBeforeClosing() {
+    const char* title = "A render is running";
+    if (state_.askingToClose && !ImGui::IsPopupOpen(title)) ImGui::OpenPopup(title);
+    if (!ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
+    ImGui::TextUnformatted("Quit now and the render stops where it is.");
+    if (ImGui::Button("Keep rendering")) {
+        actions_.answerClose(false);
+        ImGui::CloseCurrentPopup();
+    }
+    probe_.lastItem("close-keep-rendering");
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel and quit")) {
+        actions_.answerClose(true);
+        ImGui::CloseCurrentPopup();
+    }
+    probe_.lastItem("close-cancel-render");
+    ImGui::EndPopup();
 }
 
 void StudioApp::probeState() {
@@ -391,7 +441,7 @@ void StudioApp::probeState() {
     probe_.state("message", state_.banner);
     probe_.state("message-is-error", state_.bannerIsError ? "yes" : "no");
     probe_.state("output-size", std::to_string(preview_.width()) + "x" + std::to_string(preview_.height()));
-    probe_.state("bpm", formatFloat("%.2f", state_.beat.bpm()));
+    probe_.state("bpm", formatFloat(kBpmFormat, state_.beat.bpm()));
     probe_.state("beat", state_.beat.enabled() ? "on" : "off");
     const char* renderState[] = {"idle", "running", "done", "failed", "cancelled"};
     probe_.state("render", renderState[static_cast<int>(actions_.render().state())]);

@@ -22,6 +22,11 @@ inline constexpr int kSizeCount = static_cast<int>(sizeof kSizes / sizeof kSizes
 // Without a source and without a chosen size the effect draws at this size.
 inline constexpr int kNoSourceWidth = 1280, kNoSourceHeight = 720;
 inline constexpr std::size_t kMaxLogLines = 500;
+// How the tempo is shown: two decimals, enough to type back a tapped tempo.
+inline constexpr const char* kBpmFormat = "%.2f";
+
+// What a message is about. A success clears an error about the same thing from over the picture.
+enum class Topic { Effect, Source, Preset, Picture, Render, Control };
 
 // The open source as the panels show it (the pump itself lives in the actions).
 struct SourceStatus {
@@ -75,10 +80,14 @@ struct StudioState {
     std::deque<std::string> log;
     std::string banner;
     bool bannerIsError = false;
+    Topic bannerTopic = Topic::Effect;
 
     // Requests the window carries out (the actions have no window).
     bool wantFullscreenToggle = false;
     bool wantClose = false;
+    bool askingToClose = false;  // a render is running: keep rendering, or cancel and quit?
+    // A text field keeps the keyboard after Enter; until it has it again, keys are still its.
+    bool textFieldKeepsKeys = false;
 
     // Frame statistics, averaged over half a second.
     double statsStart = 0.0;

@@ -4,6 +4,7 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "tools/studio/StudioLayout.h"
 #include "tools/studio/panels/Panels.h"
 
 namespace studio {
@@ -39,19 +40,24 @@ void drawControl(PanelContext& ctx, const Control& c) {
     ParamModel& model = ctx.preview.model();
     ImGui::PushID(static_cast<int>(c.index[0]));
     std::vector<ParamChange> changes;
-    const float labelWidth = 120.0f;
-    const float resetWidth = ImGui::GetFrameHeight() + ImGui::GetStyle().ItemSpacing.x;
+    // The names get a column of their own; one too long for it is cut, and shown whole on hover.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float labelWidth = std::clamp(ImGui::GetContentRegionAvail().x * 0.36f, 80.0f, 140.0f);
+    const float resetWidth = ImGui::GetFrameHeight() + style.ItemSpacing.x;
+    const float start = ImGui::GetCursorPosX();
     const control::ControlMap& controls = ctx.state.controls;
     const control::Mapping* mapping = controls.find(c.name);
     const bool learning = controls.armed() == c.name;
     ImGui::AlignTextToFramePadding();
+    const std::string label = fitLabel(c.name, labelWidth - style.ItemSpacing.x,
+                                       [](const std::string& t) { return ImGui::CalcTextSize(t.c_str()).x; });
     // A learning parameter's name lights up; a mapped one is marked and says its control.
     if (learning)
-        ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.2f, 1.0f), "%s", c.name.c_str());
+        ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.2f, 1.0f), "%s", label.c_str());
     else if (mapping)
-        ImGui::TextColored(ImVec4(0.45f, 0.8f, 1.0f, 1.0f), "%s", c.name.c_str());
+        ImGui::TextColored(ImVec4(0.45f, 0.8f, 1.0f, 1.0f), "%s", label.c_str());
     else
-        ImGui::TextUnformatted(c.name.c_str());
+        ImGui::TextUnformatted(label.c_str());
     bool rowHovered = ImGui::IsItemHovered();
     if (rowHovered) {
         if (learning)
@@ -61,7 +67,7 @@ void drawControl(PanelContext& ctx, const Control& c) {
         else
             ImGui::SetTooltip("%s", c.name.c_str());
     }
-    ImGui::SameLine(labelWidth);
+    ImGui::SameLine(start + labelWidth);
     ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - resetWidth);
     const std::string shown = literalFormat(ctx.preview.display(c.index[0]));
     switch (c.kind) {
@@ -111,6 +117,7 @@ void drawControl(PanelContext& ctx, const Control& c) {
         case ControlKind::Text: {
             std::string text = model.text(c.index[0]);
             if (ImGui::InputText("##v", &text)) changes.push_back(model.setText(c.index[0], text));
+            keepKeyboardAfterEnter(ctx);
             break;
         }
         case ControlKind::Event:
@@ -136,12 +143,9 @@ void drawControl(PanelContext& ctx, const Control& c) {
 
 }  // namespace
 
-void drawParameterPanel(PanelContext& c) {
-    ImGui::Begin("Parameters", nullptr,
-                 ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse);
+void drawParameterContents(PanelContext& c) {
     if (!c.preview.loaded()) {
         ImGui::TextWrapped("No effect loaded.");
-        ImGui::End();
         return;
     }
     ParamModel& model = c.preview.model();
@@ -157,7 +161,6 @@ void drawParameterPanel(PanelContext& c) {
             for (std::size_t i : group.controls) drawControl(c, model.controls()[i]);
         ImGui::PopID();
     }
-    ImGui::End();
 }
 
 }  // namespace studio
