@@ -14,7 +14,6 @@
 #include "gl/GL.h"
 #include <GLFW/glfw3.h>
 #include <imgui.h>
-#include <imgui_freetype.h>
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui_stdlib.h>
@@ -276,10 +275,6 @@ bool StudioApp::createWindow() {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;  // the layout is fixed; nothing to remember
-    // FreeType builds the font atlas: the effect linked in for "Render…" brings its own
-    // stb_truetype, whose definitions would otherwise replace the ones Debian's ImGui was built
-    // against (their rectangle records differ) and break the atlas.
-    ImGui::GetIO().Fonts->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     ImGui::StyleColorsDark();
     ImGui::GetStyle().WindowRounding = 0.0f;
     ImGui_ImplGlfw_InitForOpenGL(window_, true);
@@ -333,7 +328,7 @@ void StudioApp::message(const std::string& text, bool isError) {
 }
 
 void StudioApp::collectLogs() {
-    for (const std::string& line : Preview::takeLogs()) {
+    for (const std::string& line : preview_.takeLogs()) {
         log_.push_back("effect: " + line);
         while (log_.size() > kMaxLogLines) log_.pop_front();
     }
@@ -367,6 +362,8 @@ void StudioApp::openSource(const SourceRequest& raw) {
     SourceRequest request = raw;
     request.liveWidth = options_.liveWidth;
     request.liveHeight = options_.liveHeight;
+    request.outputWidth = kSizes[sizeChoice_].width;
+    request.outputHeight = kSizes[sizeChoice_].height;
     sourceField_ = request.path;
     if (request.kind != SourceKind::None) sourceChoice_ = request.kind;
     // A source that cannot be opened leaves the current one playing.
@@ -402,7 +399,7 @@ void StudioApp::openSource(const SourceRequest& raw) {
 void StudioApp::simulateWithoutSource(bool none) {
     const Control* detect = preview_.model().find(render::kDetectParam);
     if (!detect) return;
-    std::vector<ParamChange> changes;
+    std::vector<ParamValue> changes;
     if (none && !simulated_) {
         previousDetect_ = preview_.model().optionLabel(*detect);
         simulated_ = preview_.model().setOption(*detect, render::kSimulatedDetect, changes);
@@ -493,7 +490,7 @@ void StudioApp::handleKeys(double now) {
 void StudioApp::selectLook(int number) {
     const Control* look = preview_.model().find("Look");
     if (!look || number >= static_cast<int>(look->labels.size())) return;
-    std::vector<ParamChange> changes;
+    std::vector<ParamValue> changes;
     if (preview_.model().setOption(*look, look->labels[static_cast<std::size_t>(number)], changes))
         preview_.send(changes);
 }
@@ -571,6 +568,7 @@ void StudioApp::startRender() {
     s.height = kSizes[sizeChoice_].height;
     s.bpm = beat_.enabled() ? beat_.bpm() : 0.0;
     s.values = preview_.model().toAssignments();
+    s.pluginPath = preview_.path();
     if (!render_.start(s))
         message("a render is already running", true);
     else
@@ -796,7 +794,7 @@ void StudioApp::drawParameterPanel() {
 void StudioApp::drawControl(const Control& c) {
     ParamModel& model = preview_.model();
     ImGui::PushID(static_cast<int>(c.index[0]));
-    std::vector<ParamChange> changes;
+    std::vector<ParamValue> changes;
     const float labelWidth = 120.0f;
     const float resetWidth = ImGui::GetFrameHeight() + ImGui::GetStyle().ItemSpacing.x;
     ImGui::AlignTextToFramePadding();
@@ -865,7 +863,7 @@ void StudioApp::drawControl(const Control& c) {
     if (c.kind != ControlKind::Event) {
         ImGui::SameLine();
         if (ImGui::Button("R", ImVec2(ImGui::GetFrameHeight(), 0))) {
-            std::vector<ParamChange> reset = model.reset(c);
+            std::vector<ParamValue> reset = model.reset(c);
             changes.insert(changes.end(), reset.begin(), reset.end());
         }
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("Reset to the default");
