@@ -211,7 +211,7 @@ TEST(RenderWithPlugin, RendersThroughTheModuleGiven) {
     TempDir dir;
     const std::vector<std::string> common = {"--frames", "2", "--size", "96x64", "-q"};
     tooltest::ToolResult r =
-        runRenderTool(with({"-o", dir.file("module.png"), "--plugin", SENTRYLUME_PLUGIN_PATH}, common));
+        runRenderTool(tooltest::with({"-o", dir.file("module.png"), "--plugin", SENTRYLUME_PLUGIN_PATH}, common));
     ASSERT_EQ(r.exitCode, 0) << r.errorText;
     render::RgbaImage frame;
     std::string error;
@@ -224,7 +224,7 @@ TEST(RenderWithPlugin, RendersThroughTheModuleGiven) {
     ASSERT_NE(f, nullptr);
     std::fputs("not an effect\n", f);
     std::fclose(f);
-    r = runRenderTool(with({"-o", dir.file("none.png"), "--plugin", notEffect}, common));
+    r = runRenderTool(tooltest::with({"-o", dir.file("none.png"), "--plugin", notEffect}, common));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.errorText.find("cannot load " + notEffect), std::string::npos) << r.errorText;
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"module_000001.png", "module_000002.png", "notes.so"}));
