@@ -418,6 +418,7 @@ void StudioApp::pumpFrames(double now) {
         sourceError_ = error;
         message(error, true);
     }
+    if (error.empty()) sourceError_.clear();  // a missing source came back: say so if it goes again
     const bool live = pump_->kind() == SourceKind::Live;
     const bool due = live || (playing_ && now >= nextFrameDue_) || stepPending_;
     if (!due) return;
