@@ -55,6 +55,8 @@ void StudioActions::openSource(const SourceRequest& raw) {
     SourceRequest request = raw;
     request.liveWidth = options_.liveWidth;
     request.liveHeight = options_.liveHeight;
+    request.outputWidth = kSizes[state_.sizeChoice].width;
+    request.outputHeight = kSizes[state_.sizeChoice].height;
     state_.sourceField = request.path;
     if (request.kind != SourceKind::None) state_.sourceChoice = request.kind;
     std::string error;
@@ -135,7 +137,7 @@ void StudioActions::simulateWithoutSource(bool none) {
     ParamModel& model = effect_.model();
     const Control* detect = model.find(render::kDetectParam);
     if (!detect) return;
-    std::vector<ParamChange> changes;
+    std::vector<ParamValue> changes;
     if (none && !state_.simulated) {
         state_.previousDetect = model.optionLabel(*detect);
         state_.simulated = model.setOption(*detect, render::kSimulatedDetect, changes);
@@ -155,6 +157,7 @@ void StudioActions::pumpFrames(double now) {
         state_.sourceError = error;
         message(Topic::Source, error, true);
     }
+    if (error.empty()) state_.sourceError.clear();  // a missing source came back: say so if it goes again
     const bool live = pump_->kind() == SourceKind::Live;
     const bool due = live || (state_.playing && now >= state_.nextFrameDue) || state_.stepPending;
     if (!due) return;
@@ -184,7 +187,7 @@ void StudioActions::selectLook(int number) {
     ParamModel& model = effect_.model();
     const Control* look = model.find("Look");
     if (!look || number < 0 || number >= static_cast<int>(look->labels.size())) return;
-    std::vector<ParamChange> changes;
+    std::vector<ParamValue> changes;
     if (model.setOption(*look, look->labels[static_cast<std::size_t>(number)], changes)) effect_.send(changes);
 }
 
@@ -261,6 +264,7 @@ void StudioActions::startRender() {
     s.height = kSizes[state_.sizeChoice].height;
     s.bpm = state_.beat.enabled() ? state_.beat.bpm() : 0.0;
     s.values = effect_.model().toAssignments();
+    s.pluginPath = effect_.modulePath();
     if (!render_.start(s))
         message(Topic::Render, "a render is already running", true);
     else
