@@ -16,8 +16,9 @@ using namespace studio;
 class FakeEffect : public EffectPort {
 public:
     FakeEffect() {
-        model_ = ParamModel::fromParams({studiotest::madeUpParam(0, "Look", FF_TYPE_OPTION, {"Fog", "Night", "Heat", "Ink"}),
-                                         studiotest::madeUpParam(1, "Glitch", FF_TYPE_STANDARD)});
+        model_ =
+            ParamModel::fromParams({studiotest::madeUpParam(0, "Look", FF_TYPE_OPTION, {"Fog", "Night", "Heat", "Ink"}),
+                                    studiotest::madeUpParam(1, "Glitch", FF_TYPE_STANDARD)});
     }
     bool loaded() const override { return true; }
     bool hasInstance() const override { return false; }

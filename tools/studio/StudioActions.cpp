@@ -277,7 +277,8 @@ void StudioActions::learn(const Control& control) {
         message(Topic::Control, why, true);
         return;
     }
-    message(Topic::Control, "move a MIDI control, send an OSC message or press a key for \"" + control.name + "\" (Escape cancels)",
+    message(Topic::Control,
+            "move a MIDI control, send an OSC message or press a key for \"" + control.name + "\" (Escape cancels)",
             false);
 }
 
