@@ -217,6 +217,8 @@ bool EffectInstance::takeRead(RgbaImage& frame) {
     return pixels != nullptr;
 }
 
+const HudOverlay* EffectInstance::hud() const { return instance_ ? instanceHud(instance_) : nullptr; }
+
 void EffectInstance::destroy() {
     if (packBuffers_[0]) glDeleteBuffers(2, packBuffers_);
     packBuffers_[0] = packBuffers_[1] = 0;

@@ -12,6 +12,8 @@
 #include "tools/render/ParamCatalog.h"
 #include "tools/render/RgbaImage.h"
 
+class HudOverlay;
+
 namespace render {
 
 class EffectHost {
@@ -68,6 +70,9 @@ public:
     int queuedReads() const { return queuedReads_; }
     bool takeRead(RgbaImage& frame);
     void destroy();
+    // What the HUD drew on the last frame (read in-process, not through plugMain); null before
+    // create().
+    const HudOverlay* hud() const;
     int width() const { return width_; }
     int height() const { return height_; }
 
