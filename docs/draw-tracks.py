@@ -3,9 +3,10 @@
 
 usage: docs/draw-tracks.py TRACKS.json VIDEO FRAME OUT.jpg
 
-VIDEO is the picture the boxes belong to (the render's own output, or its input when the render
-did not change the size). Each box is outlined in red with its id and class above it. ffmpeg
-runs from an argument list: nothing passes through a shell.
+VIDEO is the picture the boxes belong to: the render's own output (a video, or its PNG frames as
+"dir/frame_%06d.png"), or its input when the render did not change the size. FRAME counts from 0
+in both. Each box is outlined in red with its id and class under it. ffmpeg runs from an argument
+list: nothing passes through a shell.
 """
 import json
 import subprocess
@@ -21,7 +22,7 @@ def main():
         x, y, w, h = (round(t[k]) for k in ("x", "y", "w", "h"))
         filters.append(f"drawbox=x={x}:y={y}:w={w}:h={h}:color=red:t=2")
         label = f"{t['id']} {t['class']}"
-        filters.append(f"drawtext=text='{label}':x={x}:y={max(0, y - 14)}:fontcolor=red:fontsize=12")
+        filters.append(f"drawtext=text='{label}':x={x}:y={y + h + 3}:fontcolor=red:fontsize=12")
     subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", video, "-vf", ",".join(filters), "-frames:v", "1", out],
                    check=True)
 
