@@ -175,9 +175,9 @@ std::vector<std::pair<std::int32_t, std::string>> TrackLog::keyframes(const Trac
         }
     }
     // After Effects' clipboard text for keyframes: tab-separated, the comp's rate and size first.
-    std::string head = "Adobe After Effects 8.0 Keyframe Data\n\n\tUnits Per Second\t" + numberText(fig(h.fps.value())) +
-                       "\n\tSource Width\t" + std::to_string(h.width) + "\n\tSource Height\t" +
-                       std::to_string(h.height) +
+    std::string head = "Adobe After Effects 8.0 Keyframe Data\n\n\tUnits Per Second\t" +
+                       numberText(fig(h.fps.value())) + "\n\tSource Width\t" + std::to_string(h.width) +
+                       "\n\tSource Height\t" + std::to_string(h.height) +
                        "\n\tSource Pixel Aspect Ratio\t1\n\tComp Pixel Aspect Ratio\t1\n\n"
                        "Transform\tPosition\n\tFrame\tX pixels\tY pixels\tZ pixels\t\n";
     std::vector<std::pair<std::int32_t, std::string>> out;

@@ -54,8 +54,8 @@ public:
 
     // The file(s) for the format, each written under a hidden name and renamed into place; the
     // names written are added to `written`, so a caller can take them back.
-    bool save(const std::string& path, TrackFormat format, const TrackHeader& header,
-              std::vector<std::string>& written, std::string& error) const;
+    bool save(const std::string& path, TrackFormat format, const TrackHeader& header, std::vector<std::string>& written,
+              std::string& error) const;
 
     std::string json(const TrackHeader& header) const;
     std::string motCsv() const;
