@@ -22,3 +22,9 @@ ffmpeg -v error -y -i "$work/thermal/frame_000260.png" -q:v 3 "$root/docs/frame-
 "$render" -i "$clip" -o "$work/example/" --frames 90 --set "Look=Thermal" --set "Detect=Motion" \
   --set "Label Mode=Custom" --set "Label Text=ALPHA, BRAVO" -q
 ffmpeg -v error -y -i "$work/example/frame_000090.png" -q:v 3 "$root/docs/readme-example.jpg"
+
+# The tracking-data example: exported boxes drawn back over the render's own frame.
+"$render" -i "$clip" -o "$work/tracks/" --frames 121 --tracks "$work/tracks.json" \
+  --set "Look=Cyber HUD" --set "Detect=Motion" -q
+python3 "$root/docs/draw-tracks.py" "$work/tracks.json" "$work/tracks/frame_%06d.png" 120 "$work/tracks-overlay.png"
+ffmpeg -v error -y -i "$work/tracks-overlay.png" -vf scale=576:-1 -q:v 4 "$root/docs/tracks-overlay.jpg"

@@ -57,6 +57,9 @@ bool HudOverlay::recordMain(const HudSettings& settings, const HudFrame& frame, 
     labelQuads_.clear();
     hudQuads_.clear();
     labelCount_ = 0;
+    drawnTargets_.clear();
+    drawnPoints_ = nullptr;
+    drawnPointCount_ = 0;
     settings_ = settings;
     if (!(settings_.opacity > 0.001f)) return false;
 
@@ -79,7 +82,11 @@ bool HudOverlay::recordMain(const HudSettings& settings, const HudFrame& frame, 
         trailHistory_.clear();
     if ((s.points || s.pointLinks) && nPoints > 0) {
         if (s.pointLinks) drawPointLinks(draw, points, nPoints, s, W, H);
-        if (s.points) drawPoints(draw, points, nPoints, s);
+        if (s.points) {
+            drawPoints(draw, points, nPoints, s);
+            drawnPoints_ = points;
+            drawnPointCount_ = nPoints;
+        }
     }
     if (s.boxes || s.labels) recordTargets(frame, draw);
     if (s.crosshair && nTargets > 0)
@@ -98,6 +105,9 @@ void HudOverlay::recordTargets(const HudFrame& frame, Draw2D& draw) {
         if (!(t.presence > 0.01f)) continue;
         const AnimatedBox box = animateBox(t, s, clock);
         if (s.boxes) drawTargetBox(draw, t, box, s, frame.time);
+        const float confidence = labelConfidence(t, frame.time);
+        drawnTargets_.push_back(DrawnTarget{t.id, box.x0, box.y0, box.x1, box.y1, t.cx, t.cy, t.vx, t.vy, confidence,
+                                            targetClass(t), t.age, targetPhase(t), t.presence});
         if (!s.labels) continue;
         if (labelCount_ == labels_.size()) labels_.emplace_back();
         LabelRecord& r = labels_[labelCount_++];

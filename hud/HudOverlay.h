@@ -12,6 +12,7 @@
 
 #include "text/TextLayout.h"
 #include "text/TextStyle.h"
+#include "hud/DrawnTarget.h"
 #include "hud/HudChrome.h"
 #include "hud/HudFrameInput.h"
 #include "hud/HudFrameRecord.h"
@@ -52,6 +53,12 @@ public:
     std::size_t labelCount() const { return labelCount_; }
     const LabelRecord& label(std::size_t i) const { return labels_[i]; }
     const TrailHistory& trails() const { return trailHistory_; }
+    // The targets whose box or label the last frame drew, in drawing order, and the feature
+    // points it drew as dots (the frame's own list: valid until the vision runs again). Empty
+    // when the overlay was off.
+    const std::vector<DrawnTarget>& drawnTargets() const { return drawnTargets_; }
+    const TrackPoint* drawnPoints() const { return drawnPoints_; }
+    std::size_t drawnPointCount() const { return drawnPointCount_; }
     const StatusLines& statusLines() const { return status_; }
     // Label size g and status text size S of the last frame, pixels per em.
     float labelPx() const { return labelPx_; }
@@ -73,6 +80,9 @@ private:
     // how many are live this frame.
     std::vector<LabelRecord> labels_;
     std::size_t labelCount_ = 0;
+    std::vector<DrawnTarget> drawnTargets_;  // reused frame to frame
+    const TrackPoint* drawnPoints_ = nullptr;
+    std::size_t drawnPointCount_ = 0;
     LinkScratch linkScratch_;
     StatusLines status_;
     std::u32string lineText_;

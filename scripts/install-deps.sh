@@ -10,6 +10,7 @@ packages=(
   nlohmann-json3-dev libcli11-dev
   clang libclang-rt-14-dev
   python3-fonttools  # scripts/gen_kerning_pairs.py, which writes the kerning test's table
+  python3-scipy      # tests/tools/clear_mot.py, which scores the render tool's exported tracks
 )
 # "windows" adds the cross compiler; "wine" adds Wine and a virtual X server for the smoke test;
 # "studio" adds the studio's window libraries, its MIDI (RtMidi over ALSA) and OSC (liblo) control

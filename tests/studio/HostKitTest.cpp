@@ -148,6 +148,14 @@ TEST(StudioRender, RendersTheLoadedModuleInTheRenderTool) {
     ASSERT_TRUE(task.start(s));
     EXPECT_EQ(finish(task), studio::RenderTask::State::Failed);
     EXPECT_NE(task.message().find(notEffect), std::string::npos) << task.message();
+
+    // The build's own effect also writes what it tracked, when asked.
+    s.pluginPath = SENTRYLUME_PLUGIN_PATH;
+    s.outputPath = dir.file("own.mp4");
+    s.tracksPath = dir.file("own.json");
+    ASSERT_TRUE(task.start(s));
+    EXPECT_EQ(finish(task), studio::RenderTask::State::Done) << task.message();
+    EXPECT_EQ(::access(s.tracksPath.c_str(), R_OK), 0) << "no tracks written";
 }
 
 }  // namespace

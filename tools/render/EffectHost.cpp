@@ -247,6 +247,10 @@ bool EffectInstance::takeRead(RgbaImage& frame) {
     return pixels != nullptr;
 }
 
+const HudOverlay* EffectInstance::hud() const {
+    return instance_ && contacts_ && contacts_->drawnHud ? contacts_->drawnHud(instance_) : nullptr;
+}
+
 void EffectInstance::destroy() {
     if (packBuffers_[0]) glDeleteBuffers(2, packBuffers_);
     packBuffers_[0] = packBuffers_[1] = 0;

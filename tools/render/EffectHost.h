@@ -19,6 +19,8 @@
 #include "tools/render/ParamCatalog.h"
 #include "tools/render/RgbaImage.h"
 
+class HudOverlay;
+
 namespace render {
 
 // What a copy of the effect linked into this process offers beyond plugMain.
@@ -27,6 +29,8 @@ struct InProcessContacts {
     std::function<bool(FFInstanceID, std::function<double()>)> installClock;
     // Waits until the instance has nothing left running on other threads (or the limit passes).
     std::function<bool(FFInstanceID, std::chrono::milliseconds)> waitForBackgroundWork;
+    // What the HUD drew on the instance's last frame, read beside plugMain; null when unknown.
+    std::function<const HudOverlay*(FFInstanceID)> drawnHud;
 };
 
 class EffectHost {
@@ -108,6 +112,9 @@ public:
     int queuedReads() const { return queuedReads_; }
     bool takeRead(RgbaImage& frame);
     void destroy();
+    // What the HUD drew on the last frame (a contact of the linked-in copy only); null before
+    // create() and for modules.
+    const HudOverlay* hud() const;
     int width() const { return width_; }
     int height() const { return height_; }
 

@@ -38,16 +38,11 @@ std::string hiddenSibling(const std::string& path, const std::string& tag) {
 
 }  // namespace
 
-bool savePngAtomically(const std::string& path, const RgbaImage& topDown, std::string& error) {
-    std::vector<std::uint8_t> bytes;
-    if (!encodePng(topDown, bytes)) {
-        error = messages::cannotWrite(path, "empty picture");
-        return false;
-    }
+bool saveFileAtomically(const std::string& path, const void* data, std::size_t size, std::string& error) {
     const std::string temporary = hiddenSibling(path, "partial");
     const emergency::RememberedFile remembered(temporary);
     std::string reason;
-    if (!writeWholeFile(temporary, bytes.data(), bytes.size(), reason)) {
+    if (!writeWholeFile(temporary, data, size, reason)) {
         error = messages::cannotWrite(path, reason);
         ::unlink(temporary.c_str());
         return false;
@@ -58,6 +53,15 @@ bool savePngAtomically(const std::string& path, const RgbaImage& topDown, std::s
         return false;
     }
     return true;
+}
+
+bool savePngAtomically(const std::string& path, const RgbaImage& topDown, std::string& error) {
+    std::vector<std::uint8_t> bytes;
+    if (!encodePng(topDown, bytes)) {
+        error = messages::cannotWrite(path, "empty picture");
+        return false;
+    }
+    return saveFileAtomically(path, bytes.data(), bytes.size(), error);
 }
 
 VideoFileSink::~VideoFileSink() {

@@ -4,6 +4,7 @@
 // file is only replaced by a finished one.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <string>
 
 #include "tools/render/ChildProcess.h"
@@ -97,6 +98,10 @@ private:
 
 // The folder a file or "dir/" target lives in ("." for a bare name).
 std::string parentFolder(const std::string& path);
+// Writes the bytes under a hidden temporary name beside path and renames it into place, so a
+// failure leaves no partial file and an existing file is only replaced by a complete one. Errors
+// name path, not the temporary.
+bool saveFileAtomically(const std::string& path, const void* data, std::size_t size, std::string& error);
 // Writes a PNG under a temporary name and renames it, so a failure leaves no partial file and an
 // existing file is only replaced by a complete one. Errors name path, not the temporary.
 bool savePngAtomically(const std::string& path, const RgbaImage& topDown, std::string& error);

@@ -27,4 +27,9 @@ bool waitForBackgroundWork(FFInstanceID instance, std::chrono::milliseconds limi
     return true;
 }
 
+const HudOverlay* instanceHud(FFInstanceID instance) {
+    const auto* effect = dynamic_cast<const Sentrylume*>(ffgl::InstanceRegistry::process().find(instance));
+    return effect ? &effect->hud() : nullptr;
+}
+
 }  // namespace render

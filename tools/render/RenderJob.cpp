@@ -20,6 +20,7 @@
 #include "tools/render/ImageFiles.h"
 #include "tools/render/PresetFile.h"
 #include "tools/render/RenderMessages.h"
+#include "tools/render/TrackFiles.h"
 
 namespace render {
 
@@ -222,6 +223,16 @@ bool checkPaths(const RenderOptions& o, std::string& error) {
         targets.push_back(o.contactSheetPath);
         if (!checkWritableFolder(parentFolder(o.contactSheetPath), error)) return false;
     }
+    if (!o.tracksPath.empty()) {
+        if (!checkWritableFolder(parentFolder(o.tracksPath), error)) return false;
+        // Any earlier output it would land on: the one written last would win.
+        for (const std::string& t : targets)
+            if (t == o.tracksPath || isSameFile(t, o.tracksPath)) {
+                error = messages::outputIsOtherOutput(o.tracksPath);
+                return false;
+            }
+        targets.push_back(o.tracksPath);
+    }
     if (o.inputKind != InputKind::None)
         for (const std::string& t : targets)
             if (t == o.inputPath || isSameFile(t, o.inputPath)) {
@@ -229,6 +240,21 @@ bool checkPaths(const RenderOptions& o, std::string& error) {
                 return false;
             }
     return true;
+}
+
+// Takes the frames of a render that writes tracking data only.
+class NoPictureSink : public FrameSink {
+public:
+    bool open(int, int, Rate, std::string&) override { return true; }
+    bool write(RgbaImage&, std::string&) override { return true; }
+    bool close(std::string&) override { return true; }
+    bool keep(std::string&) override { return true; }
+    void discard() override {}
+    std::string describe() const override { return {}; }
+};
+
+void removeFiles(const std::vector<std::string>& paths) {
+    for (const std::string& p : paths) std::remove(p.c_str());
 }
 
 struct Timings {
@@ -254,7 +280,9 @@ int renderOutput(const RenderOptions& o, EffectHost& host, const std::vector<Par
         for (const std::string& note : source->notes()) out.line(note);
 
     std::unique_ptr<FrameSink> sink;
-    if (o.outputKind == OutputKind::PngFrames) {
+    if (o.outputKind == OutputKind::None) {
+        sink = std::make_unique<NoPictureSink>();
+    } else if (o.outputKind == OutputKind::PngFrames) {
         sink = std::make_unique<PngFrameSink>(o.outputPath);
     } else {
         VideoSinkRequest request;
@@ -296,6 +324,15 @@ int renderOutput(const RenderOptions& o, EffectHost& host, const std::vector<Par
         !sink->open(plan.width, plan.height, plan.fps, error)) {
         log.flush();
         out.line(error);
+        effect.destroy();
+        sink->discard();
+        return kExitFailed;
+    }
+    // Nothing is collected unless asked for.
+    const HudOverlay* hud = o.tracksPath.empty() ? nullptr : effect.hud();
+    TrackLog tracks;
+    if (!o.tracksPath.empty() && !hud) {
+        out.line(messages::kNoHudToTrack);
         effect.destroy();
         sink->discard();
         return kExitFailed;
@@ -364,6 +401,7 @@ int renderOutput(const RenderOptions& o, EffectHost& host, const std::vector<Par
             ok = false;
             break;
         }
+        if (hud) tracks.addFrame(*hud);
         effect.queueRead();
         ++rendered;
         t.decode += Seconds(t1 - t0).count();
@@ -418,7 +456,21 @@ int renderOutput(const RenderOptions& o, EffectHost& host, const std::vector<Par
         }
         out.line("note: " + shortNote);
     }
+    // The tracks go first: a failure then still removes the picture, and a picture that cannot be
+    // kept takes the tracks back with it.
+    std::vector<std::string> trackFiles;
+    if (ok && hud) {
+        TrackHeader header;
+        header.input = o.inputPath;
+        header.width = plan.width;
+        header.height = plan.height;
+        header.fps = plan.fps;
+        header.catalog = &host.catalog();
+        header.values = &values;
+        ok = tracks.save(o.tracksPath, trackFormatOf(o.tracksPath), header, trackFiles, error);
+    }
     if (!ok || !sink->keep(error)) {
+        removeFiles(trackFiles);
         sink->discard();
         out.line(error);
         return kExitFailed;
@@ -432,7 +484,8 @@ int renderOutput(const RenderOptions& o, EffectHost& host, const std::vector<Par
                       done, plan.width, plan.height, plan.fps.text().c_str(), elapsed,
                       elapsed > 0 ? done / elapsed : 0.0, t.decode, t.render, t.encode);
         out.line(line);
-        out.line("wrote " + sink->describe());
+        if (o.outputKind != OutputKind::None) out.line("wrote " + sink->describe());
+        if (hud) out.line("wrote tracks " + o.tracksPath);
     }
     return kExitOk;
 }
@@ -548,6 +601,7 @@ bool openEffect(const std::string& modulePath, EffectHost& host, std::string& er
         return installClockSource(instance, std::move(clock));
     };
     contacts.waitForBackgroundWork = &waitForBackgroundWork;
+    contacts.drawnHud = &instanceHud;
     return host.attach(&plugMain, &SetLogCallback, std::move(contacts), error);
 }
 
@@ -591,7 +645,7 @@ int runRender(const RenderOptions& given, const RenderCallbacks& callbacks) {
         return kExitFailed;
     }
     int status = kExitOk;
-    if (options.outputKind != OutputKind::None)
+    if (options.outputKind != OutputKind::None || !options.tracksPath.empty())
         status = renderOutput(options, host, values, backgroundKeepsAlpha(host.catalog(), values), out);
     if (status == kExitOk && !options.contactSheetPath.empty()) status = renderContactSheet(options, host, values, out);
     host.close();

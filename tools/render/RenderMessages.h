@@ -19,6 +19,9 @@ inline std::string outputFolderNotWritable(const std::string& folder, const std:
 inline std::string outputIsInput(const std::string& path) {
     return "the output " + path + " is the input file; choose another output name";
 }
+inline std::string outputIsOtherOutput(const std::string& path) {
+    return "the output " + path + " is also another output of this render; give each its own name";
+}
 inline std::string inputEndedEarly(long done, long stated) {
     return "input ended after " + std::to_string(done) + " of " + std::to_string(stated) + " frames";
 }
@@ -50,6 +53,17 @@ inline std::string encoderFailed(const std::string& path, const std::string& rea
 inline std::string staleFrameNotRemoved(const std::string& path, const std::string& reason) {
     return "cannot remove " + path + " left from an earlier render: " + reason;
 }
+
+// Tracking data.
+inline std::string tracksFormatUnknown(const std::string& path) {
+    return "cannot tell the tracks format of \"" + path + "\"; use .json, .csv or .txt";
+}
+constexpr const char* kEmptyTracksPath = "empty tracks path";
+constexpr const char* kNoVideoWithOutput = "give -o or --no-video, not both";
+constexpr const char* kNoHudToTrack = "the effect linked into this tool does not say what it tracked";
+constexpr const char* kNoVideoNeedsTracks = "--no-video needs --tracks";
+// Tracks are read beside plugMain, which only the effect built into this tool allows.
+constexpr const char* kTracksNeedBuiltInEffect = "--tracks works with the built-in effect only, not with --plugin";
 
 // Image folders.
 inline std::string noImagesIn(const std::string& folder) { return "no PNG, JPEG, BMP or TGA images in " + folder; }

@@ -8,6 +8,8 @@
 
 #include "tools/render/FfmpegCommands.h"
 #include "tools/render/ParamCatalog.h"
+#include "tools/render/RenderMessages.h"
+#include "tools/render/TrackFiles.h"
 
 namespace render {
 
@@ -51,10 +53,10 @@ namespace {
 // names the option and what it takes.
 struct RawArguments {
     std::string input, output, preset, size, fit, fps, frames, bpm, sheet, sheetFrame, sheetWidth, plugin;
-    std::string start, duration, to;
+    std::string start, duration, to, tracks;
     std::vector<std::string> sets;
     bool listParams = false, quiet = false, allowShort = false, progressLines = false;
-    bool noAudio = false, noDeinterlace = false, noTonemap = false;
+    bool noAudio = false, noDeinterlace = false, noTonemap = false, noVideo = false;
 };
 
 // CLI11 indents the lines of a description but does not break them.
@@ -98,6 +100,12 @@ void declare(CLI::App& app, RawArguments& a) {
                    ".webm: VP9 (with alpha when kept); a folder, \"dir/\" or \"name.png\": numbered PNG frames "
                    "(frames of the same names left by an earlier, longer render are removed)")
         ->type_name("PATH");
+    app.add_option("--tracks", a.tracks,
+                   "also write what the effect tracked, in the output's pixels: .json (targets and points per "
+                   "frame), .csv (MOTChallenge boxes) or .txt (After Effects position keyframes, one file per "
+                   "target: shot.txt gives shot_id0001.txt, ...)")
+        ->type_name("PATH");
+    app.add_flag("--no-video", a.noVideo, "write only --tracks, no picture (the same as leaving -o out)");
     app.add_option("--set", a.sets,
                    "set a parameter; options by label, booleans On/Off, colours as one value #RRGGBB or "
                    "r,g,b (repeat for more)")
@@ -267,6 +275,12 @@ ParseOutcome parseRenderArguments(int argc, const char* const* argv) {
             return fail("bad --sheet-width \"" + a.sheetWidth + "\"; use 64..16384");
         o.sheetWidth = static_cast<int>(w);
     }
+    if (given("--tracks")) {
+        if (a.tracks.empty()) return fail(messages::kEmptyTracksPath);
+        o.tracksPath = a.tracks;
+    }
+    if (a.noVideo && !o.outputPath.empty()) return fail(messages::kNoVideoWithOutput);
+    if (a.noVideo && o.tracksPath.empty()) return fail(messages::kNoVideoNeedsTracks);
     o.listParams = a.listParams;
     o.quiet = a.quiet;
     o.progressLines = a.progressLines;
@@ -274,6 +288,7 @@ ParseOutcome parseRenderArguments(int argc, const char* const* argv) {
         if (a.plugin.empty()) return fail("empty --plugin path");
         o.pluginPath = a.plugin;
     }
+    if (!o.pluginPath.empty() && !o.tracksPath.empty()) return fail(messages::kTracksNeedBuiltInEffect);
     o.allowShort = a.allowShort;
 
     std::string error;
@@ -299,8 +314,12 @@ bool classifyPaths(RenderOptions& o, std::string& error) {
             return false;
         }
     }
-    if (!o.listParams && o.outputKind == OutputKind::None && o.contactSheetPath.empty()) {
-        error = "nothing to do: give -o OUTPUT, --contact-sheet FILE or --list-params (see --help)";
+    if (!o.listParams && o.outputKind == OutputKind::None && o.contactSheetPath.empty() && o.tracksPath.empty()) {
+        error = "nothing to do: give -o OUTPUT, --tracks FILE, --contact-sheet FILE or --list-params (see --help)";
+        return false;
+    }
+    if (!o.tracksPath.empty() && trackFormatOf(o.tracksPath) == TrackFormat::None) {
+        error = messages::tracksFormatUnknown(o.tracksPath);
         return false;
     }
     if (!o.contactSheetPath.empty() && extensionOf(o.contactSheetPath) != ".png") {

@@ -32,6 +32,9 @@ struct RenderOptions {
     bool toneMap = true;       // PQ and HLG input is tone-mapped to SDR
     double bpm = 0.0;          // 0: no beat info
     std::string contactSheetPath;
+    // What the effect tracked, by extension: .json, .csv (MOTChallenge) or .txt (keyframes per
+    // target). Empty: none, and the render does nothing extra.
+    std::string tracksPath;
     long sheetFrame = 48;
     int sheetWidth = 0;  // 0: full size
     bool listParams = false;

@@ -64,6 +64,7 @@ std::vector<std::string> renderCommand(const RenderSettings& s, const std::strin
         argv.insert(argv.end(), {"--plugin", s.pluginPath});
     if (!s.inputPath.empty()) argv.insert(argv.end(), {"-i", s.inputPath});
     argv.insert(argv.end(), {"-o", s.outputPath});
+    if (!s.tracksPath.empty()) argv.insert(argv.end(), {"--tracks", s.tracksPath});
     if (s.width > 0 && s.height > 0)
         argv.insert(argv.end(), {"--size", std::to_string(s.width) + "x" + std::to_string(s.height)});
     if (s.bpm > 0) argv.insert(argv.end(), {"--bpm", number(s.bpm)});

@@ -19,6 +19,7 @@ struct RenderSettings {
     double bpm = 0.0;                                         // 0: no beat
     std::vector<std::pair<std::string, std::string>> values;  // as a preset lists them
     std::string pluginPath;                                   // the module the studio has loaded
+    std::string tracksPath;                                   // "" writes no tracking data
 };
 
 // Where the render tool and the build's own effect are: the tool beside this executable (an

@@ -260,6 +260,7 @@ void StudioActions::startRender() {
     }
     if (pump_->isOpen()) s.inputPath = pump_->path();
     s.outputPath = state_.renderField;
+    s.tracksPath = state_.tracksField;
     s.width = kSizes[state_.sizeChoice].width;
     s.height = kSizes[state_.sizeChoice].height;
     s.bpm = state_.beat.enabled() ? state_.beat.bpm() : 0.0;

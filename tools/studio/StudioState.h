@@ -74,6 +74,7 @@ struct StudioState {
     // Presets and render
     std::string presetField = "studio-preset.json";
     std::string renderField = "studio-render.mp4";
+    std::string tracksField;  // "Render…" also writes the tracking data here when set
     int shotNumber = 0;
 
     // Messages: the log, and the latest message shown over the picture.

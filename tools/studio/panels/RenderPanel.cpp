@@ -10,6 +10,10 @@ void drawRenderPanel(PanelContext& c) {
     ImGui::InputText("##render", &c.state.renderField);
     keepKeyboardAfterEnter(c);
     c.probe.lastItem("render-path");
+    ImGui::SetNextItemWidth(-1);
+    ImGui::InputTextWithHint("##tracks", "tracking data: .json, .csv or .txt (optional)", &c.state.tracksField);
+    keepKeyboardAfterEnter(c);
+    c.probe.lastItem("render-tracks");
     const RenderTask& task = c.actions.render();
     const RenderTask::State state = task.state();
     if (state == RenderTask::State::Running) {
