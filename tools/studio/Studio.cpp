@@ -955,6 +955,7 @@ const char* studioUsage() {
            "      --stats            print the preview's frames per second when closing\n"
            "      --quit-after S     close after S seconds\n"
            "      --probe FILE       write widget positions and state to FILE (for tests)\n"
+           "      --version          print the version and exit\n"
            "  -h, --help             this text\n";
 }
 
@@ -979,6 +980,7 @@ ParseResult parseStudioArguments(int argc, const char* const* argv, StudioOption
             return true;
         };
         if (a == "-h" || a == "--help") return ParseResult::Help;
+        if (a == "--version") return ParseResult::Version;
         if (a == "--plugin") {
             if (!value(o.pluginPath)) return ParseResult::Error;
         } else if (a == "--preset") {

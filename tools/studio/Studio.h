@@ -19,7 +19,7 @@ struct StudioOptions {
     bool stats = false;     // print the preview's frame rate when closing
 };
 
-enum class ParseResult { Run, Help, Error };
+enum class ParseResult { Run, Help, Version, Error };
 
 // argv[0] is the program name; error says what was wrong.
 ParseResult parseStudioArguments(int argc, const char* const* argv, StudioOptions& options, std::string& error);
