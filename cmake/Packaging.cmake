@@ -35,12 +35,12 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION video)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "ORVEX <sentrylume@orvex.example>")
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://orvex.example")
-  # The shared libraries the binaries link are computed by dpkg-shlibdeps. Programs and drivers
-  # loaded at run time are not visible to it: the render tool and the studio's sources run
-  # ffmpeg and ffprobe, and the headless render needs a GL 4.1 driver behind EGL (Mesa's
-  # llvmpipe where there is no GPU).
+  # The shared libraries the binaries link are computed by dpkg-shlibdeps. What is loaded or run
+  # at run time is not visible to it: the render tool and the studio's sources run ffmpeg and
+  # ffprobe, and the headless render needs a GL 4.1 driver behind EGL (Mesa's llvmpipe where
+  # there is no GPU).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg, libgl1-mesa-dri, libegl-mesa0")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg, libgl1-mesa-dri")
 endif()
 
 set(CPACK_PACKAGE_NAME sentrylume)

@@ -2,7 +2,7 @@
 # Tests the release packages from the packages themselves, not from a build tree:
 #   zip      unpacked: the DLL and its notes and nothing else; the DLL from the zip passes the
 #            Wine smoke test and reports the package's version
-#   .deb     installed (dpkg -i as root, removed again at the end; otherwise unpacked with dpkg -x
+#   .deb     installed (dpkg -i as root, purged again at the end; otherwise unpacked with dpkg -x
 #            into a fresh root); --version, a 10-frame render and the studio's window test run
 #            from the installed files; ldd finds every library, and every library the binaries
 #            link directly comes from a package the Depends line names
@@ -35,7 +35,7 @@ version=$(dpkg-deb -f "$deb" Version)
 work=$(mktemp -d)
 installed=0
 cleanup() {
-  if ((installed)); then dpkg -r sentrylume >/dev/null; fi
+  if ((installed)); then dpkg --purge sentrylume >/dev/null; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -47,7 +47,7 @@ expected="CHANGELOG.md LICENSE OFL.txt ORVEX_Sentrylume.dll README-windows.txt T
 [ "$(cd "$top" && find . -mindepth 1 -printf '%P\n' | sort | tr '\n' ' ')" = "$expected " ] ||
   fail "the zip holds $(cd "$top" && find . -mindepth 1 -printf '%P ' ), want $expected"
 grep -q "$version" "$top/README-windows.txt" || fail "README-windows.txt does not name version $version"
-WINDOWS_BUILD_DIR=$windows_build WINDOWS_DLL=$top/ORVEX_Sentrylume.dll scripts/windows-smoke.sh | tee "$work/smoke.log"
+WINDOWS_BUILD_DIR=$windows_build WINDOWS_DLL=$top/ORVEX_Sentrylume.dll scripts/windows-smoke.sh | tr -d '\r' | tee "$work/smoke.log"
 grep -qx "SMOKE OK" "$work/smoke.log" || fail "the DLL from the zip failed the smoke test"
 grep -qx "plugin version: ${version%.*}" "$work/smoke.log" || fail "the DLL does not report version ${version%.*}"
 
@@ -77,7 +77,9 @@ for elf in "$bin/sentrylume-render" "$bin/sentrylume-studio" "$plugin"; do
   libs=$(ldd "$elf")
   if grep -q "not found" <<<"$libs"; then fail "$elf: $(grep "not found" <<<"$libs")"; fi
   for soname in $(objdump -p "$elf" | awk '$1 == "NEEDED" {print $2}'); do
-    path=$(awk -v s="$soname" '$1 == s {print $3}' <<<"$libs")
+    # "soname => path", or the loader's own line, which starts with its path.
+    path=$(awk -v s="$soname" '$1 == s {print $3} $1 ~ "/" s "$" {print $1}' <<<"$libs" | head -1)
+    [ -n "$path" ] || fail "$elf: ldd does not resolve $soname"
     owner=
     for candidate in "$path" "/usr$path" "${path#/usr}"; do
       owner=$(dpkg -S "$candidate" 2>/dev/null | head -1 | cut -d: -f1) && [ -n "$owner" ] && break
