@@ -2,13 +2,18 @@
 #include "ffgl/PluginInfo.h"
 #include "plugin/Sentrylume.h"
 #include "plugin/SentrylumeDescriptor.h"
+#include "sentrylume/Version.h"
 
 const char kSentrylumeDescription[] =
     "Tracking HUD: boxes, IDs, network links, thermal, night vision, point cloud, ink trails";
 
-const fx::PluginDescriptor kSentrylumeDescriptor = {
-    "OVSL",  "ORVEX Sentrylume",    "ORVEX Sentrylume",    "orvex-sentrylume",
-    "1.0.0", fx::kPluginKindEffect, kSentrylumeDescription};
+const fx::PluginDescriptor kSentrylumeDescriptor = {"OVSL",
+                                                    "ORVEX Sentrylume",
+                                                    "ORVEX Sentrylume",
+                                                    "orvex-sentrylume",
+                                                    sentrylume::kVersion,
+                                                    fx::kPluginKindEffect,
+                                                    kSentrylumeDescription};
 
 FFResult createSentrylume(CFFGLPlugin** instance) {
     if (!instance) return FF_FAIL;
@@ -23,6 +28,8 @@ FFResult createSentrylume(CFFGLPlugin** instance) {
 }
 
 namespace {
-const CFFGLPluginInfo kRegistration(createSentrylume, "OVSL", "ORVEX Sentrylume", 2, 1, 1, 0, FF_EFFECT,
-                                    kSentrylumeDescription, "ORVEX visual tools - https://orvex.example");
+// The record has room for major and minor only; hosts show "major.minor".
+const CFFGLPluginInfo kRegistration(createSentrylume, "OVSL", "ORVEX Sentrylume", 2, 1, sentrylume::kVersionMajor,
+                                    sentrylume::kVersionMinor, FF_EFFECT, kSentrylumeDescription,
+                                    "ORVEX visual tools - https://orvex.example");
 }  // namespace

@@ -14,13 +14,16 @@ packages=(
 )
 # "windows" adds the cross compiler; "wine" adds Wine and a virtual X server for the smoke test;
 # "studio" adds the studio's window libraries, its MIDI (RtMidi over ALSA) and OSC (liblo) control
-# input, and what its window test drives it with (a virtual X server and xdotool); "format" adds clang-format for scripts/format.sh.
+# input, and what its window test drives it with (a virtual X server and xdotool); "format" adds
+# clang-format for scripts/format.sh; "package" adds what scripts/package.sh and the package tests
+# use (dpkg-shlibdeps for the .deb's Depends, unzip).
 for extra in "$@"; do
   case "$extra" in
     windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 curl xz-utils) ;;
     wine) packages+=(wine64 xvfb xauth) ;;
     studio) packages+=(libglfw3-dev libimgui-dev libfreetype-dev librtmidi-dev liblo-dev xvfb xauth xdotool) ;;
     format) packages+=(clang-format) ;;
+    package) packages+=(dpkg-dev file unzip) ;;
   esac
 done
 missing=()

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/plugin/PluginFixture.h"
+#include "sentrylume/Version.h"
 #include "tests/support/RunProgram.h"
 
 namespace {
@@ -27,8 +28,9 @@ TEST(PluginInfo, IdentityRecords) {
     EXPECT_EQ(host().pluginName(), "ORVEX Sentrylume");  // all 16 characters, no terminator
     const PluginExtendedInfoStruct* ext = host().extendedInfo();
     ASSERT_NE(ext, nullptr);
-    EXPECT_EQ(ext->PluginMajorVersion, 1u);
-    EXPECT_EQ(ext->PluginMinorVersion, 0u);
+    // The project's release version, as the packages are named.
+    EXPECT_EQ(ext->PluginMajorVersion, sentrylume::kVersionMajor);
+    EXPECT_EQ(ext->PluginMinorVersion, sentrylume::kVersionMinor);
     EXPECT_STREQ(ext->Description,
                  "Tracking HUD: boxes, IDs, network links, thermal, night vision, point cloud, ink trails");
     ASSERT_NE(ext->About, nullptr);

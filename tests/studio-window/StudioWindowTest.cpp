@@ -10,6 +10,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -31,6 +32,15 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The programs of this build, or of an installed package when the environment names them.
+std::string program(const char* variable, const char* built) {
+    const char* other = std::getenv(variable);
+    return other && *other ? other : built;
+}
+std::string studioPath() { return program("SENTRYLUME_STUDIO_TOOL", SENTRYLUME_STUDIO_PATH); }
+std::string renderPath() { return program("SENTRYLUME_RENDER_TOOL", SENTRYLUME_RENDER_PATH); }
+std::string pluginPath() { return program("SENTRYLUME_PLUGIN_MODULE", SENTRYLUME_PLUGIN_PATH); }
 
 constexpr int kScreenWidth = 1280, kScreenHeight = 800;
 constexpr int kClipFrames = 20;
@@ -159,9 +169,9 @@ protected:
         display_ = ":" + number;
 
         studio_ = new Process;
-        ASSERT_TRUE(studio_->start({SENTRYLUME_STUDIO_PATH, file("clip.mp4"), "--window", "1200x760", "--probe",
-                                    file("probe.txt"), "--osc-port", "0"},
-                                   {"DISPLAY=" + display_}, dir_, file("studio.log")));
+        ASSERT_TRUE(studio_->start(
+            {studioPath(), file("clip.mp4"), "--window", "1200x760", "--probe", file("probe.txt"), "--osc-port", "0"},
+            {"DISPLAY=" + display_}, dir_, file("studio.log")));
         ASSERT_TRUE(waitFor([] { return frameOf(readProbe()) >= 2; }, 30)) << "the studio shows no video";
     }
 
@@ -283,7 +293,7 @@ protected:
     // The plugin's own answers, for names the test must not retype.
     static std::vector<ffglhost::ParamDesc> pluginParams() {
         ffglhost::FfglHost host;
-        EXPECT_TRUE(host.load(SENTRYLUME_PLUGIN_PATH)) << host.error();
+        EXPECT_TRUE(host.load(pluginPath())) << host.error();
         return host.describeParams();
     }
     static std::vector<std::string> optionLabels(const std::string& name) {
@@ -446,7 +456,7 @@ TEST_F(StudioWindow, RenderMakesTheFileTheRenderToolMakesFromThePreset) {
     // The render tool, given the saved preset and the studio's tempo, makes the same frames.
     const std::string bpm = state("bpm");
     int status = 0;
-    render::captureOutput({SENTRYLUME_RENDER_PATH, "-q", "-i", file("clip.mp4"), "-o", file("cli.mp4"), "--preset",
+    render::captureOutput({renderPath(), "-q", "-i", file("clip.mp4"), "-o", file("cli.mp4"), "--preset",
                            file("studio-preset.json"), "--bpm", bpm},
                           status);
     ASSERT_EQ(status, 0);

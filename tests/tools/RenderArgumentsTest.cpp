@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "sentrylume/Version.h"
 #include "tests/tools/ToolRunner.h"
 #include "tools/render/FfmpegCommands.h"
 #include "tools/render/FrameSource.h"
@@ -104,6 +105,9 @@ TEST(RenderArguments, GoodArgumentsFillTheOptions) {
     EXPECT_FALSE(part.audio);
     EXPECT_DOUBLE_EQ(parse({"-o", "b.mp4", "--duration", "1:00:01"}).options.duration, 3601);
     EXPECT_EQ(parse({"--help"}).action, ParseOutcome::Action::Help);
+    const ParseOutcome version = parse({"--version", "-o", "b.mp4"});
+    EXPECT_EQ(version.action, ParseOutcome::Action::Version);
+    EXPECT_EQ(version.helpText, std::string("sentrylume-render ") + sentrylume::kVersion + "\n");
     EXPECT_EQ(parse({"--list-params"}).action, ParseOutcome::Action::Run);
 }
 

@@ -102,10 +102,16 @@ TEST_F(RenderEndToEnd, ContactSheetTilesTheSevenLooks) {
     render::RgbaImage sheet;
     std::string error;
     ASSERT_TRUE(render::loadImage(sheetPath, sheet, error)) << error;
-    // Seven looks and the title in four columns, two rows.
+    // Seven looks and the title in four columns, two rows, and the footer line with the version.
     const render::SheetLayout layout;
+    const int strip = render::captionStripHeight(layout);
+    const int gridBottom = layout.gap + 2 * (kClipH + strip + layout.gap);
     EXPECT_EQ(sheet.width, layout.gap + 4 * (kClipW + layout.gap));
-    EXPECT_EQ(sheet.height, layout.gap + 2 * (kClipH + render::captionStripHeight(layout) + layout.gap));
+    ASSERT_EQ(sheet.height, gridBottom + strip);
+    long lit = 0;  // caption-bright pixels: the footer's text
+    for (int y = gridBottom; y < sheet.height; ++y)
+        for (int x = 0; x < sheet.width; ++x) lit += sheet.at(x, y)[0] > 128;
+    EXPECT_GT(lit, 50);
 }
 
 namespace {

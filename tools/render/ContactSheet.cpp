@@ -111,7 +111,7 @@ void CaptionFont::draw(RgbaImage& image, int x, int top, const std::string& text
 int captionStripHeight(const SheetLayout& layout) { return std::max(8, layout.captionHeight) * 3 / 2; }
 
 RgbaImage tileContactSheet(const std::vector<RgbaImage>& tiles, const std::vector<std::string>& captions,
-                           const std::string& title, const SheetLayout& layout) {
+                           const std::string& title, const std::string& footer, const SheetLayout& layout) {
     RgbaImage sheet;
     if (tiles.empty() || tiles[0].width <= 0 || tiles[0].height <= 0) return sheet;
     const int tw = tiles[0].width, th = tiles[0].height;
@@ -121,7 +121,8 @@ RgbaImage tileContactSheet(const std::vector<RgbaImage>& tiles, const std::vecto
     const int strip = captionStripHeight(layout);
     const int gap = std::max(0, layout.gap);
     const int cellH = th + strip;
-    sheet.resize(gap + columns * (tw + gap), gap + rows * (cellH + gap));
+    const int gridBottom = gap + rows * (cellH + gap);
+    sheet.resize(gap + columns * (tw + gap), gridBottom + (footer.empty() ? 0 : strip));
     fill(sheet, 0, 0, sheet.width, sheet.height, kBackground);
 
     const CaptionFont medium(0), bold(1);
@@ -147,6 +148,9 @@ RgbaImage tileContactSheet(const std::vector<RgbaImage>& tiles, const std::vecto
             drawCentred(sheet, bold, x, y + (cellH - 2 * size) / 2, tw, title, 2 * size, kTitle);
         }
     }
+    if (!footer.empty())
+        drawCentred(sheet, medium, gap, gridBottom + (strip - size) / 2 - gap / 2, sheet.width - 2 * gap, footer, size,
+                    kCaption);
     return sheet;
 }
 

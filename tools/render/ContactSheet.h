@@ -17,9 +17,11 @@ struct SheetLayout {
 };
 
 // Tiles in row order; an unused cell at the end shows the title. All tiles must have the size of
-// the first one (others are skipped).
+// the first one (others are skipped). A footer, when given, is one line in a strip of caption
+// height under the tiles.
 RgbaImage tileContactSheet(const std::vector<RgbaImage>& tiles, const std::vector<std::string>& captions,
-                           const std::string& title, const SheetLayout& layout = SheetLayout());
+                           const std::string& title, const std::string& footer,
+                           const SheetLayout& layout = SheetLayout());
 
 // The height of the caption strip under each tile.
 int captionStripHeight(const SheetLayout& layout);

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "sentrylume/Version.h"
 #include "tools/headless/HeadlessGL.h"
 #include "tools/render/ContactSheet.h"
 #include "tools/render/EffectHost.h"
@@ -577,7 +578,8 @@ int renderContactSheet(const RenderOptions& o, EffectHost& host, const std::vect
         return kExitFailed;
     }
 
-    RgbaImage sheet = tileContactSheet(tiles, look->optionLabels, "ORVEX SENTRYLUME");
+    RgbaImage sheet = tileContactSheet(tiles, look->optionLabels, "ORVEX SENTRYLUME",
+                                       std::string("ORVEX Sentrylume ") + sentrylume::kVersion);
     if (o.sheetWidth > 0 && sheet.width > o.sheetWidth) {
         const int h = static_cast<int>(static_cast<long long>(sheet.height) * o.sheetWidth / sheet.width);
         sheet = scaleDown(sheet, o.sheetWidth, std::max(1, h));

@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/render/FfmpegCommands.h"
+#include "sentrylume/Version.h"
 #include "tools/render/ParamCatalog.h"
 #include "tools/render/RenderMessages.h"
 #include "tools/render/TrackFiles.h"
@@ -85,6 +86,8 @@ void declare(CLI::App& app, RawArguments& a) {
     app.description("Renders video through the ORVEX Sentrylume effect on a headless OpenGL context.");
     app.get_formatter()->column_width(26);
     app.set_help_flag("-h,--help", "this text");
+    app.set_version_flag("--version", std::string("sentrylume-render ") + sentrylume::kVersion,
+                         "print the version and exit");
     // As before CLI11: an option given twice takes its last value.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option(
@@ -198,6 +201,10 @@ ParseOutcome parseRenderArguments(int argc, const char* const* argv) {
     } catch (const CLI::CallForHelp&) {
         out.action = ParseOutcome::Action::Help;
         out.helpText = app.help();
+        return out;
+    } catch (const CLI::CallForVersion& e) {
+        out.action = ParseOutcome::Action::Version;
+        out.helpText = std::string(e.what()) + "\n";
         return out;
     } catch (const CLI::ParseError& e) {
         return fail(describeParseError(e));

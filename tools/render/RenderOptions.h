@@ -45,11 +45,11 @@ struct RenderOptions {
 };
 
 struct ParseOutcome {
-    enum class Action { Run, Help, Error };
+    enum class Action { Run, Help, Version, Error };
     Action action = Action::Error;
     RenderOptions options;
     std::string error;
-    std::string helpText;  // for Action::Help
+    std::string helpText;  // for Action::Help and Action::Version: what goes to standard output
 };
 
 // argv[0] is the program name. Input and output kinds come from the paths: an existing folder as

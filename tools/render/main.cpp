@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
     const render::ParseOutcome parsed = render::parseRenderArguments(argc, argv);
     switch (parsed.action) {
         case render::ParseOutcome::Action::Help:
+        case render::ParseOutcome::Action::Version:
             std::fputs(parsed.helpText.c_str(), stdout);
             return render::kExitOk;
         case render::ParseOutcome::Action::Error:

@@ -50,6 +50,11 @@ std::string renderToolPath() {
 }
 
 std::string ownEffectPath() {
+#ifdef SENTRYLUME_PLUGIN_FROM_BIN
+    // An installed or unpacked studio opens the module that came with it, wherever it lives.
+    const std::string installed = directoryOfExecutable() + "/" + SENTRYLUME_PLUGIN_FROM_BIN;
+    if (::access(installed.c_str(), R_OK) == 0) return installed;
+#endif
 #ifdef SENTRYLUME_PLUGIN_DEFAULT
     return SENTRYLUME_PLUGIN_DEFAULT;
 #else

@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "sentrylume/Version.h"
 #include "tools/render/ParamCatalog.h"
 #include "tools/render/RenderOptions.h"
 
@@ -11,7 +12,7 @@ namespace studio {
 
 namespace {
 
-const char* const kVersionLine = "sentrylume-studio 0.0.0-dev";
+const std::string kVersionLine = std::string("sentrylume-studio ") + sentrylume::kVersion;
 
 // Values are taken as text and checked after parsing, so every message names the option.
 struct RawArguments {
@@ -51,7 +52,7 @@ void declare(CLI::App& app, RawArguments& a) {
 
 }  // namespace
 
-const char* studioVersion() { return kVersionLine; }
+const char* studioVersion() { return kVersionLine.c_str(); }
 
 std::string studioUsage() {
     CLI::App app("", "sentrylume-studio");

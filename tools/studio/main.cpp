@@ -1,5 +1,6 @@
 // sentrylume-studio: a live desktop host for the ORVEX Sentrylume effect (or any FFGL effect).
 #include <cstdio>
+#include <string>
 
 #include "tools/studio/RenderTask.h"
 #include "tools/studio/StudioApp.h"

@@ -103,6 +103,14 @@ int main(int argc, char** argv) {
     }
     std::printf("plugin: %.16s id %.4s API %u.%u type %u\n", info->PluginName, info->PluginUniqueID,
                 info->APIMajorVersion, info->APIMinorVersion, info->PluginType);
+    auto* extended =
+        static_cast<PluginExtendedInfoStruct*>(plugMainFn(FF_GET_EXTENDED_INFO, value(0), nullptr).PointerValue);
+    if (!extended) {
+        std::printf("FAIL: no extended info\n");
+        return 5;
+    }
+    // The effect's own version, as hosts show it.
+    std::printf("plugin version: %u.%u\n", extended->PluginMajorVersion, extended->PluginMinorVersion);
     if (plugMainFn(FF_INITIALISE_V2, value(0), nullptr).UIntValue != FF_SUCCESS) {
         std::printf("FAIL: initialise\n");
         return 6;
