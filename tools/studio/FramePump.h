@@ -22,6 +22,7 @@ struct SourceRequest {
     std::string path;     // file, folder or live input ("/dev/video0", "lavfi:testsrc")
     int liveWidth = 640;  // live inputs are scaled to this size
     int liveHeight = 480;
+    double folderFps = 0.0;  // the rate a folder of images plays at; 0: the pump's default
 };
 
 // What a path names: a folder of images, a video file, a live input (a capture device, a stream
@@ -33,8 +34,11 @@ std::vector<std::string> liveCommand(const std::string& input, int width, int he
 
 class FramePump {
 public:
-    // Still pictures play at this rate.
+    // Still pictures play at this rate unless the request gives another.
     static constexpr double kImageFolderFps = 30.0;
+    // A wanted frame further ahead of the decoder than this is reached by restarting the decoder
+    // there; a nearer one by decoding and dropping the frames before it.
+    static constexpr long kMaxFramesSkipped = 30;
 
     FramePump() = default;
     ~FramePump() { close(); }
@@ -55,8 +59,13 @@ public:
     long frameCount() const { return frames_.load(); }  // 0 when unknown
 
     // The next decoded frame when one is ready (never blocks). index is its position in the
-    // file or folder (counting on for live inputs).
+    // file or folder (counting on for live inputs). Once want() was called, only a frame at or
+    // before the wanted one is handed out.
     bool take(render::RgbaImage& frame, long& index);
+    // Files and folders play on the caller's clock from the first call on: the worker drops
+    // decoded frames older than the wanted one (and restarts the decoder there when it is far
+    // ahead or behind) and holds one frame ahead of it. Without it, every frame comes in order.
+    void want(long index);
     // Continue decoding at this frame (files and folders).
     void seek(long index);
     // An error that stopped the source, or "" (the window shows it).
@@ -67,7 +76,10 @@ private:
     bool runVideo();
     bool runFolder();
     bool runLive();
-    bool deliver(render::RgbaImage& frame, long index, bool replace);
+    enum class Handoff { Delivered, Skip, Restart, Stop };
+    Handoff deliver(render::RgbaImage& frame, long index, bool replace);
+    // How far index is ahead of the wanted frame (negative: behind), the short way round a loop.
+    long ahead(long index, long wanted) const;
     bool stopping() const { return stop_.load(); }
     void fail(const std::string& message);
 
@@ -86,6 +98,8 @@ private:
     long slotIndex_ = 0;
     bool slotFull_ = false;
     long seekTo_ = -1;
+    long wanted_ = -1;  // -1: every frame in order
+    long skipped_ = 0;  // frames dropped since the last one handed out
     std::string error_;
 };
 

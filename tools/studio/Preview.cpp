@@ -94,7 +94,7 @@ void Preview::uploadInput(const render::RgbaImage& frame) {
 
 void Preview::dropInput() { hasInput_ = false; }
 
-bool Preview::render(double bpm, float barPhase, std::string& error) {
+bool Preview::render(double bpm, float barPhase, std::string& error, unsigned target) {
     if (!instance_) {
         error = "no effect instance";
         return false;
@@ -104,7 +104,7 @@ bool Preview::render(double bpm, float barPhase, std::string& error) {
     texture.handle = input_;
     texture.width = static_cast<std::uint32_t>(inputWidth_);
     texture.height = static_cast<std::uint32_t>(inputHeight_);
-    if (host_.processFrame(instance_, hasInput_ ? &texture : nullptr, fbo_) != FF_SUCCESS) {
+    if (host_.processFrame(instance_, hasInput_ ? &texture : nullptr, target ? target : fbo_) != FF_SUCCESS) {
         error = "the effect failed to draw a frame";
         return false;
     }
