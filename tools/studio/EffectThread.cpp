@@ -226,6 +226,7 @@ void EffectThread::run(Context context) {
         frameSeconds_[frames_ % kStatsFrames] = seconds(start, end);
         finishedAt_[frames_ % kStatsFrames] = seconds(origin, end);
         ++frames_;
+        totalSeconds_ += seconds(start, end);
         error_.clear();
     }
     runTasks();
@@ -286,6 +287,7 @@ EffectThread::Stats EffectThread::stats() const {
     std::lock_guard<std::mutex> lock(mutex_);
     Stats s;
     s.frames = frames_;
+    s.totalSeconds = totalSeconds_;
     const long n = std::min<long>(frames_, kStatsFrames);
     if (n == 0) return s;
     double total = 0.0;

@@ -86,9 +86,10 @@ public:
     void readDone(int reader);
 
     struct Stats {
-        double effectMs = 0.0;   // what a frame costs, averaged over the last few
-        double effectFps = 0.0;  // frames finished per second
-        long frames = 0;         // frames finished since the start
+        double effectMs = 0.0;      // what a frame costs, averaged over the last few
+        double effectFps = 0.0;     // frames finished per second
+        long frames = 0;            // frames finished since the start
+        double totalSeconds = 0.0;  // what they cost together
     };
     Stats stats() const;
     // The last draw failure, or "".
@@ -134,6 +135,7 @@ private:
     double frameSeconds_[kStatsFrames] = {};
     double finishedAt_[kStatsFrames] = {};
     long frames_ = 0;
+    double totalSeconds_ = 0.0;
     std::string error_;
 };
 

@@ -25,7 +25,10 @@
 #include "tools/render/RenderOptions.h"
 #include "tools/studio/BeatClock.h"
 #include "tools/studio/FramePump.h"
-#include "tools/studio/Preview.h"
+#include "tools/studio/LiveEffect.h"
+#include "tools/studio/PlayClock.h"
+#include "tools/studio/Projector.h"
+#include "tools/studio/Recorder.h"
 #include "tools/studio/RenderTask.h"
 #include "tools/studio/UiProbe.h"
 
@@ -80,6 +83,9 @@ struct KeyEvent {
     int mods;
 };
 
+// Recordings without a source rate (live inputs, no input) are written at this rate.
+constexpr double kRecordFallbackFps = 30.0;
+
 class StudioApp {
 public:
     explicit StudioApp(const StudioOptions& options) : options_(options) {}
@@ -94,7 +100,10 @@ private:
     void pumpFrames(double now);
     void simulateWithoutSource(bool none);
     void ensureInstance();
-    void renderEffect(double now);
+    void followEffect();
+    void toggleProjector();
+    void toggleRecording(double now);
+    void checkRecording(double now);
     void handleKeys(double now);
     void selectLook(int number);
     void savePng();
@@ -112,6 +121,7 @@ private:
     void drawViewSection();
     void drawPresetSection();
     void drawRenderSection();
+    void drawLiveSection(double now);
     void drawParameterPanel();
     void drawControl(const Control& c);
     void drawView(const ImVec2& pos, const ImVec2& size);
@@ -122,19 +132,28 @@ private:
 
     StudioOptions options_;
     GLFWwindow* window_ = nullptr;
+    GLFWwindow* effectWindow_ = nullptr;  // hidden: only its GL context, for the effect thread
     std::string glRenderer_;
     UiProbe probe_;
+    Clock::time_point start_ = Clock::now();
+    double now() const { return secondsSince(start_); }
 
-    Preview preview_;
+    LiveEffect preview_{[this] { return now(); }};
+    EffectThread::Output output_;
+    std::string effectError_;
+    PlayClock clock_;
+    double folderFps_ = FramePump::kImageFolderFps;
+    Projector projector_;
+    int projectorChoice_ = 0;
+    Recorder recorder_;
+    bool recordingStarted_ = false;
+    std::string recordField_;
     std::string pluginError_;
     std::unique_ptr<FramePump> pump_ = std::make_unique<FramePump>();
     SourceKind sourceChoice_ = SourceKind::VideoFile;
     std::string sourceField_;
     render::RgbaImage frame_;
     long frameIndex_ = -1;
-    bool playing_ = true;
-    bool stepPending_ = false;
-    double nextFrameDue_ = 0.0;
     int scrubFrame_ = 0;
     std::string sourceError_;
     bool simulated_ = false;  // "Detect" was switched to "Simulated" for want of a source
@@ -158,14 +177,15 @@ private:
     bool bannerIsError_ = false;
     std::deque<KeyEvent> keys_;
 
-    // Frame statistics, averaged over half a second.
+    // Rates, over half a second: the window's frames, the source frames handed to the effect.
     double statsStart_ = 0.0;
-    int statsFrames_ = 0;
-    double fps_ = 0.0, frameMs_ = 0.0;
-    double effectSeconds_ = 0.0;
-    long totalFrames_ = 0;
-    double effectTotal_ = 0.0;
+    int statsFrames_ = 0, statsSourceFrames_ = 0;
+    double fps_ = 0.0, sourceFps_ = 0.0;
+    EffectThread::Stats effect_;
+    long windowFrames_ = 0;
+    long sourceFrames_ = 0;
     double firstFrameAt_ = -1.0;
+    long firstFrameEffect_ = 0;
     int shotNumber_ = 0;
 };
 
@@ -174,6 +194,9 @@ int StudioApp::run() {
     probe_.setPath(options_.probePath);
     presetField_ = options_.presetPath.empty() ? "studio-preset.json" : options_.presetPath;
     renderField_ = options_.renderPath;
+    recordField_ = options_.recordPath;
+    folderFps_ = options_.folderFps;
+    preview_.setExtraDelay(options_.effectDelay);
     for (int i = 0; i < static_cast<int>(std::size(kSizes)); ++i)
         if (kSizes[i].width == options_.outputWidth && kSizes[i].height == options_.outputHeight) sizeChoice_ = i;
 
@@ -183,17 +206,21 @@ int StudioApp::run() {
     else
         openSource(SourceRequest{});
     if (!options_.presetPath.empty() && preview_.loaded()) loadPreset(options_.presetPath);
+    if (options_.projectorMonitor > 0) {
+        projectorChoice_ = options_.projectorMonitor - 1;
+        toggleProjector();
+    }
 
-    const Clock::time_point start = Clock::now();
-    statsStart_ = 0.0;
+    statsStart_ = now();
     while (!glfwWindowShouldClose(window_)) {
-        const double loopStart = secondsSince(start);
+        const double loopStart = this->now();
         glfwPollEvents();
-        const double now = secondsSince(start);
+        const double now = this->now();
         handleKeys(now);
         pumpFrames(now);
         ensureInstance();
-        renderEffect(now);
+        followEffect();
+        checkRecording(now);
         collectLogs();
 
         ImGui_ImplOpenGL3_NewFrame();
@@ -208,26 +235,40 @@ int StudioApp::run() {
         glClearColor(0.08f, 0.09f, 0.10f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        // The window's reads of the output are fenced before the effect may draw into it again.
+        preview_.readDone(0);
         glfwSwapBuffers(window_);
+        if (projector_.isOpen()) {
+            projector_.draw(output_.texture, output_.width, output_.height);
+            preview_.readDone(1);
+            glfwMakeContextCurrent(window_);
+        }
         probe_.endFrame();
 
         ++statsFrames_;
+        ++windowFrames_;
         if (now - statsStart_ >= 0.5) {
             fps_ = statsFrames_ / (now - statsStart_);
-            frameMs_ = statsFrames_ ? 1000.0 * effectSeconds_ / statsFrames_ : 0.0;
+            sourceFps_ = statsSourceFrames_ / (now - statsStart_);
             statsStart_ = now;
-            statsFrames_ = 0;
-            effectSeconds_ = 0.0;
+            statsFrames_ = statsSourceFrames_ = 0;
         }
         if (options_.quitAfter > 0 && now >= options_.quitAfter) glfwSetWindowShouldClose(window_, GLFW_TRUE);
-        const double spare = 1.0 / kMaxLoopRate - (secondsSince(start) - loopStart);
+        const double spare = 1.0 / kMaxLoopRate - (this->now() - loopStart);
         if (spare > 0) std::this_thread::sleep_for(std::chrono::duration<double>(spare));
     }
-    const double elapsed = secondsSince(start) - std::max(0.0, firstFrameAt_);
-    if (options_.stats && firstFrameAt_ >= 0 && elapsed > 0)
-        std::printf("preview: %ld frames at %dx%d in %.1f s: %.1f fps (effect %.1f ms a frame)\n", totalFrames_,
-                    preview_.width(), preview_.height(), elapsed, totalFrames_ / elapsed,
-                    1000.0 * effectTotal_ / static_cast<double>(std::max(1L, totalFrames_)));
+    const double elapsed = now() - std::max(0.0, firstFrameAt_);
+    if (options_.stats && firstFrameAt_ >= 0 && elapsed > 0) {
+        const EffectThread::Stats effect = preview_.stats();
+        const long effectFrames = effect.frames - firstFrameEffect_;
+        std::printf(
+            "studio: window %.1f fps, effect %.1f fps (%.1f ms a frame), source %.1f fps, over %.1f s at "
+            "%dx%d\n",
+            windowFrames_ / elapsed, effectFrames / elapsed,
+            effect.frames ? 1000.0 * effect.totalSeconds / static_cast<double>(effect.frames) : 0.0,
+            sourceFrames_ / elapsed, elapsed, preview_.width(), preview_.height());
+    }
+    if (recordingStarted_) toggleRecording(now());
     render_.cancel();
     pump_->close();
     destroyWindow();
@@ -264,6 +305,23 @@ bool StudioApp::createWindow() {
         return false;
     }
     glGetError();  // GLEW's probe on a core context leaves an error behind
+    // The effect thread's context: a hidden window sharing the main window's textures and fences.
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    effectWindow_ = glfwCreateWindow(16, 16, "Sentrylume effect", nullptr, window_);
+    glfwWindowHint(GLFW_VISIBLE, GLFW_TRUE);
+    std::string threadError;
+    if (!effectWindow_ || !preview_.start({[this] {
+                                               glfwMakeContextCurrent(effectWindow_);
+                                               return glfwGetCurrentContext() == effectWindow_;
+                                           },
+                                           [] { glfwMakeContextCurrent(nullptr); }},
+                                          threadError)) {
+        std::fputs("sentrylume-studio: no GL context for the effect thread\n", stderr);
+        if (effectWindow_) glfwDestroyWindow(effectWindow_);
+        glfwDestroyWindow(window_);
+        glfwTerminate();
+        return false;
+    }
     const GLubyte* renderer = glGetString(GL_RENDERER);
     const GLubyte* version = glGetString(GL_VERSION);
     glRenderer_ = std::string(renderer ? reinterpret_cast<const char*>(renderer) : "?") + " / OpenGL " +
@@ -300,7 +358,10 @@ bool StudioApp::createWindow() {
 }
 
 void StudioApp::destroyWindow() {
-    preview_.release();
+    projector_.close();
+    preview_.stop();
+    if (effectWindow_) glfwDestroyWindow(effectWindow_);
+    effectWindow_ = nullptr;
     if (checkerTexture_) glDeleteTextures(1, &checkerTexture_);
     checkerTexture_ = 0;
     ImGui_ImplOpenGL3_Shutdown();
@@ -340,7 +401,6 @@ void StudioApp::collectLogs() {
 }
 
 void StudioApp::loadPlugin(const std::string& path) {
-    preview_.release();
     std::string error;
     if (!preview_.load(path, error)) {
         pluginError_ = error;
@@ -367,6 +427,7 @@ void StudioApp::openSource(const SourceRequest& raw) {
     SourceRequest request = raw;
     request.liveWidth = options_.liveWidth;
     request.liveHeight = options_.liveHeight;
+    request.folderFps = folderFps_;
     sourceField_ = request.path;
     if (request.kind != SourceKind::None) sourceChoice_ = request.kind;
     // A source that cannot be opened leaves the current one playing.
@@ -380,9 +441,7 @@ void StudioApp::openSource(const SourceRequest& raw) {
     sourceError_.clear();
     frameIndex_ = -1;
     scrubFrame_ = 0;
-    playing_ = true;
-    stepPending_ = true;
-    nextFrameDue_ = 0.0;
+    clock_.reset(pump_->fps(), pump_->frameCount(), now());
     preview_.dropInput();
     needInstance_ = true;
     simulateWithoutSource(request.kind == SourceKind::None);
@@ -414,6 +473,8 @@ void StudioApp::simulateWithoutSource(bool none) {
     preview_.send(changes);
 }
 
+// A file or folder is sampled at the clock's time: frames the effect is too slow for are dropped,
+// so the clip keeps its speed. A live input gives its newest frame.
 void StudioApp::pumpFrames(double now) {
     if (!pump_->isOpen()) return;
     const std::string error = pump_->error();
@@ -421,20 +482,18 @@ void StudioApp::pumpFrames(double now) {
         sourceError_ = error;
         message(error, true);
     }
-    const bool live = pump_->kind() == SourceKind::Live;
-    const bool due = live || (playing_ && now >= nextFrameDue_) || stepPending_;
-    if (!due) return;
+    if (pump_->kind() != SourceKind::Live) {
+        clock_.setFrameCount(pump_->frameCount());
+        pump_->want(clock_.frame(now));
+    }
     long index = 0;
     if (!pump_->take(frame_, index)) return;
-    preview_.uploadInput(frame_);
+    preview_.input(std::move(frame_));
+    frame_ = render::RgbaImage();
     frameIndex_ = index;
     scrubFrame_ = static_cast<int>(index);
-    stepPending_ = false;
-    if (!live && pump_->fps() > 0) {
-        const double period = 1.0 / pump_->fps();
-        // After a stall, pick up the rate from now instead of rushing to catch up.
-        nextFrameDue_ = now - nextFrameDue_ > period ? now + period : nextFrameDue_ + period;
-    }
+    ++sourceFrames_;
+    ++statsSourceFrames_;
 }
 
 void StudioApp::ensureInstance() {
@@ -446,23 +505,73 @@ void StudioApp::ensureInstance() {
     }
     if (!needInstance_ && preview_.hasInstance() && w == preview_.width() && h == preview_.height()) return;
     needInstance_ = false;
-    std::string error;
-    if (!preview_.resize(w, h, error)) message(error, true);
+    preview_.resize(w, h);
 }
 
-void StudioApp::renderEffect(double now) {
-    if (!preview_.hasInstance()) return;
-    const Clock::time_point t0 = Clock::now();
-    std::string error;
-    const double bpm = beat_.enabled() ? beat_.bpm() : 0.0;
-    if (!preview_.render(bpm, beat_.barPhase(now), error)) {
-        if (banner_ != error) message(error, true);
+// What the effect thread finished since the last window frame, and what it is told every frame.
+void StudioApp::followEffect() {
+    preview_.beat(beat_);
+    output_ = preview_.acquire();
+    effect_ = preview_.stats();
+    if (output_.texture && firstFrameAt_ < 0) {
+        firstFrameAt_ = now();
+        firstFrameEffect_ = effect_.frames;
+    }
+    const std::string error = preview_.error();
+    if (error != effectError_) {
+        effectError_ = error;
+        if (!error.empty()) message(error, true);
+    }
+}
+
+void StudioApp::toggleProjector() {
+    if (projector_.isOpen()) {
+        projector_.close();
+        message("projector closed", false);
         return;
     }
-    effectSeconds_ += secondsSince(t0);
-    effectTotal_ += secondsSince(t0);
-    if (firstFrameAt_ < 0) firstFrameAt_ = now;
-    ++totalFrames_;
+    std::string error;
+    if (!projector_.open(window_, projectorChoice_, error)) {
+        message(error, true);
+        return;
+    }
+    // Keys pressed while the projector has the pointer act as on the control window.
+    glfwSetWindowUserPointer(projector_.window(), this);
+    glfwSetKeyCallback(projector_.window(), keyCallback);
+    message("projector on monitor " + std::to_string(projectorChoice_ + 1), false);
+}
+
+void StudioApp::toggleRecording(double now) {
+    std::string error;
+    if (recordingStarted_) {
+        preview_.record(nullptr);
+        recordingStarted_ = false;
+        const long frames = recorder_.frames();
+        if (recorder_.stop(now, error))
+            message("recorded " + recorder_.path() + " (" + std::to_string(frames) + " frames)", false);
+        else
+            message(error, true);
+        return;
+    }
+    if (!output_.texture) {
+        message("nothing to record yet", true);
+        return;
+    }
+    // The source's own rate, so a recording of a clip plays at the clip's rate.
+    const double fps = pump_->isOpen() && pump_->kind() != SourceKind::Live ? clock_.rate() : kRecordFallbackFps;
+    const render::Rate rate{static_cast<std::int64_t>(std::llround(fps * 1000.0)), 1000};
+    if (!recorder_.start(recordField_, output_.width, output_.height, rate, now, error)) {
+        message(error, true);
+        return;
+    }
+    recordingStarted_ = true;
+    preview_.record(&recorder_);
+    message("recording to " + recordField_, false);
+}
+
+// A recording that failed while it ran (a full disk, a new output size) ends with its reason.
+void StudioApp::checkRecording(double now) {
+    if (recordingStarted_ && !recorder_.recording()) toggleRecording(now);
 }
 
 void StudioApp::handleKeys(double now) {
@@ -476,7 +585,7 @@ void StudioApp::handleKeys(double now) {
         }
         if (typing) continue;  // the keys belong to the text field
         if (k.key == GLFW_KEY_SPACE)
-            playing_ = !playing_;
+            clock_.toggle(now);
         else if (k.key >= GLFW_KEY_1 && k.key <= GLFW_KEY_7)
             selectLook(k.key - GLFW_KEY_1);
         else if (k.key == GLFW_KEY_F)
@@ -485,6 +594,10 @@ void StudioApp::handleKeys(double now) {
             savePng();
         else if (k.key == GLFW_KEY_T)
             beat_.tap(now);
+        else if (k.key == GLFW_KEY_P)
+            toggleProjector();
+        else if (k.key == GLFW_KEY_R)
+            toggleRecording(now);
         else if (k.key == GLFW_KEY_ESCAPE && fullscreen_)
             toggleFullscreen();
     }
@@ -522,8 +635,11 @@ void StudioApp::savePng() {
         path = name;
     } while (::access(path.c_str(), F_OK) == 0 && shotNumber_ < 100000);
     render::RgbaImage image;
-    preview_.readOutput(image);
     std::string error;
+    if (!preview_.readOutput(image)) {
+        message("no output yet", true);
+        return;
+    }
     if (render::savePng(path, image, error))
         message("saved " + path, false);
     else
@@ -599,8 +715,20 @@ void StudioApp::drawUi(double now) {
         drawLog(ImVec2(kLeftPanelWidth, display.y - kLogHeight), ImVec2(viewWidth, kLogHeight));
     }
     probe_.state("frame", std::to_string(frameIndex_));
-    probe_.state("rendered", std::to_string(totalFrames_));
-    probe_.state("playing", playing_ ? "yes" : "no");
+    probe_.state("rendered", std::to_string(effect_.frames));
+    probe_.state("window-frames", std::to_string(windowFrames_));
+    probe_.state("window-fps", formatFloat("%.1f", fps_));
+    probe_.state("source-fps", formatFloat("%.1f", sourceFps_));
+    probe_.state("effect-ms", formatFloat("%.2f", effect_.effectMs));
+    probe_.state("effect-fps", formatFloat("%.2f", effect_.effectFps));
+    probe_.state("projector", projector_.isOpen() ? std::to_string(projector_.monitor() + 1) : "closed");
+    if (projector_.isOpen()) {
+        const int* r = projector_.shownRect();
+        probe_.rect("projector", static_cast<float>(r[0]), static_cast<float>(r[1]), static_cast<float>(r[2]),
+                    static_cast<float>(r[3]));
+    }
+    probe_.state("recording", recordingStarted_ ? "yes" : "no");
+    probe_.state("playing", clock_.playing() ? "yes" : "no");
     probe_.state("fullscreen", fullscreen_ ? "yes" : "no");
     probe_.state("message", banner_);
     probe_.state("message-is-error", bannerIsError_ ? "yes" : "no");
@@ -626,9 +754,11 @@ void StudioApp::drawStudioPanel(double now) {
     if (ImGui::CollapsingHeader("View", ImGuiTreeNodeFlags_DefaultOpen)) drawViewSection();
     if (ImGui::CollapsingHeader("Preset", ImGuiTreeNodeFlags_DefaultOpen)) drawPresetSection();
     if (ImGui::CollapsingHeader("Render", ImGuiTreeNodeFlags_DefaultOpen)) drawRenderSection();
+    if (ImGui::CollapsingHeader("Projector and recording", ImGuiTreeNodeFlags_DefaultOpen)) drawLiveSection(now);
     ImGui::Separator();
     ImGui::TextWrapped(
-        "Keys: space play/pause, 1-7 looks, F full screen, S save PNG, T tap tempo, Ctrl+Q quit. "
+        "Keys: space play/pause, 1-7 looks, F full screen, S save PNG, T tap tempo, P projector, R record, "
+        "Ctrl+Q quit. "
         "Drop a file on the window to open it.");
     ImGui::End();
 }
@@ -675,23 +805,29 @@ void StudioApp::drawSourceSection() {
         ImGui::Text("Live %dx%d, frame %ld", pump_->width(), pump_->height(), frameIndex_);
         return;
     }
-    ImGui::Text("%dx%d at %.3g fps, frame %ld of %ld", pump_->width(), pump_->height(), pump_->fps(), frameIndex_ + 1,
+    const double now = this->now();
+    ImGui::Text("%dx%d at %.3g fps, frame %ld of %ld", pump_->width(), pump_->height(), clock_.rate(), frameIndex_ + 1,
                 pump_->frameCount());
-    if (ImGui::Button(playing_ ? "Pause" : "Play")) playing_ = !playing_;
+    if (ImGui::Button(clock_.playing() ? "Pause" : "Play")) clock_.toggle(now);
     probe_.lastItem("play");
     ImGui::SameLine();
-    if (ImGui::Button("Step")) {
-        playing_ = false;
-        stepPending_ = true;
-    }
+    if (ImGui::Button("Step")) clock_.step(now);
     probe_.lastItem("step");
+    if (pump_->kind() == SourceKind::ImageFolder) {
+        ImGui::SameLine();
+        ImGui::SetNextItemWidth(110);
+        float fps = static_cast<float>(folderFps_);
+        if (ImGui::InputFloat("fps", &fps, 1.0f, 5.0f, "%.2f") && fps > 0.0f) {
+            folderFps_ = fps;
+            clock_.setRate(fps, now);
+        }
+        probe_.lastItem("folder-fps");
+    }
     const long count = pump_->frameCount();
     if (count > 1) {
         ImGui::SetNextItemWidth(-1);
-        if (ImGui::SliderInt("##scrub", &scrubFrame_, 0, static_cast<int>(count - 1), "frame %d")) {
-            pump_->seek(scrubFrame_);
-            stepPending_ = true;
-        }
+        if (ImGui::SliderInt("##scrub", &scrubFrame_, 0, static_cast<int>(count - 1), "frame %d"))
+            clock_.seek(scrubFrame_, now);
         probe_.lastItem("scrub");
     }
 }
@@ -735,7 +871,11 @@ void StudioApp::drawViewSection() {
     ImGui::RadioButton("1:1", &fitView_, 0);
     ImGui::SameLine();
     ImGui::Checkbox("Checkerboard", &checkerboard_);
-    ImGui::Text("%dx%d  %.1f fps  effect %.1f ms", preview_.width(), preview_.height(), fps_, frameMs_);
+    // The effect's real time per frame (until its fence passed), beside the rates it is fed at and
+    // shown at.
+    ImGui::Text("%dx%d  window %.0f fps", preview_.width(), preview_.height(), fps_);
+    ImGui::Text("effect %.1f ms (%.1f fps)  source %.1f fps", effect_.effectMs, effect_.effectFps, sourceFps_);
+    probe_.lastItem("readout");
     ImGui::TextWrapped("%s", glRenderer_.c_str());
 }
 
@@ -767,6 +907,27 @@ void StudioApp::drawRenderSection() {
         probe_.lastItem("render-start");
         if (state != RenderTask::State::Idle) ImGui::TextWrapped("%s", render_.message().c_str());
     }
+}
+
+void StudioApp::drawLiveSection(double now) {
+    const std::vector<std::string> monitors = Projector::monitors();
+    if (projectorChoice_ >= static_cast<int>(monitors.size())) projectorChoice_ = 0;
+    ImGui::SetNextItemWidth(-90);
+    if (ImGui::BeginCombo("##monitor", monitors.empty() ? "no monitor" : monitors[projectorChoice_].c_str())) {
+        for (int i = 0; i < static_cast<int>(monitors.size()); ++i)
+            if (ImGui::Selectable(monitors[i].c_str(), i == projectorChoice_)) projectorChoice_ = i;
+        ImGui::EndCombo();
+    }
+    ImGui::SameLine();
+    if (ImGui::Button(projector_.isOpen() ? "Close" : "Project")) toggleProjector();
+    probe_.lastItem("projector-toggle");
+    ImGui::SetNextItemWidth(-90);
+    ImGui::InputText("##record", &recordField_);
+    probe_.lastItem("record-path");
+    ImGui::SameLine();
+    if (ImGui::Button(recordingStarted_ ? "Stop" : "Record")) toggleRecording(now);
+    probe_.lastItem("record");
+    if (recordingStarted_) ImGui::Text("recording: %ld frames", recorder_.frames());
 }
 
 void StudioApp::drawParameterPanel() {
@@ -883,8 +1044,8 @@ void StudioApp::drawView(const ImVec2& pos, const ImVec2& size) {
                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBringToFrontOnFocus |
                      (fitView_ ? 0 : ImGuiWindowFlags_HorizontalScrollbar));
     ImGui::PopStyleVar();
-    const int w = preview_.width(), h = preview_.height();
-    if (preview_.hasInstance() && w > 0 && h > 0) {
+    const int w = output_.width, h = output_.height;
+    if (output_.texture && w > 0 && h > 0) {
         float scale = 1.0f;
         if (fitView_) scale = std::min(size.x / static_cast<float>(w), size.y / static_cast<float>(h));
         const ImVec2 shown(w * scale, h * scale);
@@ -901,8 +1062,8 @@ void StudioApp::drawView(const ImVec2& pos, const ImVec2& size) {
         }
         draw->AddCallback(premultipliedBlend, nullptr);
         // GL rows run bottom-up: flip while drawing.
-        draw->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(preview_.outputTexture())), origin, end,
-                       ImVec2(0, 1), ImVec2(1, 0));
+        draw->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(output_.texture)), origin, end, ImVec2(0, 1),
+                       ImVec2(1, 0));
         draw->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
         if (!fitView_) ImGui::Dummy(shown);
         probe_.rect("view", origin.x, origin.y, end.x, end.y);
@@ -952,7 +1113,11 @@ const char* studioUsage() {
            "      --live-size WxH    the size live inputs are scaled to (default 640x480)\n"
            "      --window WxH       the window size (default 1480x860)\n"
            "      --render-to PATH   the Render… action's output file (default studio-render.mp4)\n"
-           "      --stats            print the preview's frames per second when closing\n"
+           "      --record-to PATH   the record button's output file (default studio-record.mp4)\n"
+           "      --folder-fps N     the rate a folder of images plays at (default 30)\n"
+           "      --projector N      open the projector window on monitor N at the start\n"
+           "      --effect-delay MS  add MS milliseconds to every effect frame (to try a slow effect)\n"
+           "      --stats            print the window's, the effect's and the source's rates when closing\n"
            "      --quit-after S     close after S seconds\n"
            "      --probe FILE       write widget positions and state to FILE (for tests)\n"
            "  -h, --help             this text\n";
@@ -993,6 +1158,19 @@ ParseResult parseStudioArguments(int argc, const char* const* argv, StudioOption
             if (!size(o.liveWidth, o.liveHeight)) return ParseResult::Error;
         } else if (a == "--window") {
             if (!size(o.windowWidth, o.windowHeight)) return ParseResult::Error;
+        } else if (a == "--record-to") {
+            if (!value(o.recordPath)) return ParseResult::Error;
+        } else if (a == "--folder-fps" || a == "--projector" || a == "--effect-delay") {
+            std::string text;
+            double number = 0;
+            if (!value(text)) return ParseResult::Error;
+            if (!render::parseNumber(text, number) || number < 0 || (number == 0 && a == "--folder-fps")) {
+                error = "bad number \"" + text + "\" for " + a;
+                return ParseResult::Error;
+            }
+            if (a == "--folder-fps") o.folderFps = number;
+            if (a == "--projector") o.projectorMonitor = static_cast<int>(number);
+            if (a == "--effect-delay") o.effectDelay = number / 1000.0;
         } else if (a == "--stats") {
             o.stats = true;
         } else if (a == "--quit-after") {
