@@ -1,7 +1,7 @@
 // sentrylume-studio: a live desktop host for the ORVEX Sentrylume effect (or any FFGL effect).
 #include <cstdio>
 
-#include "tools/studio/Studio.h"
+#include "tools/studio/StudioApp.h"
 
 int main(int argc, char** argv) {
     studio::StudioOptions options;
@@ -11,7 +11,10 @@ int main(int argc, char** argv) {
     std::string error;
     switch (studio::parseStudioArguments(argc, argv, options, error)) {
         case studio::ParseResult::Help:
-            std::fputs(studio::studioUsage(), stdout);
+            std::fputs(studio::studioUsage().c_str(), stdout);
+            return 0;
+        case studio::ParseResult::Version:
+            std::puts(studio::studioVersion());
             return 0;
         case studio::ParseResult::Error:
             std::fputs("sentrylume-studio: ", stderr);

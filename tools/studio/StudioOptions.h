@@ -1,6 +1,4 @@
-// sentrylume-studio: a window that plays a clip, an image folder or a live input through an FFGL
-// effect in real time, with a panel built from the effect's own parameter list, a beat, presets
-// shared with the render tool and a background render.
+// The studio's command line, parsed into plain options (CLI11, like the render tool's).
 #pragma once
 #include <string>
 
@@ -23,13 +21,13 @@ struct StudioOptions {
     double effectDelay = 0.0;                      // seconds added to every effect frame (trying a slow effect)
 };
 
-enum class ParseResult { Run, Help, Error };
+enum class ParseResult { Run, Help, Version, Error };
 
-// argv[0] is the program name; error says what was wrong.
+// argv[0] is the program name; error says what was wrong. Options not given keep the values
+// `options` came in with (the caller's defaults).
 ParseResult parseStudioArguments(int argc, const char* const* argv, StudioOptions& options, std::string& error);
-const char* studioUsage();
-
-// Runs the window until it is closed; the process exit status.
-int runStudio(const StudioOptions& options);
+std::string studioUsage();
+// What --version prints.
+const char* studioVersion();
 
 }  // namespace studio
