@@ -700,6 +700,13 @@ TEST_F(StudioSlowEffect, TheClipPlaysAtItsOwnRate) {
 }
 
 TEST_F(StudioSlowEffect, AKeyShowsOnThePanelWithinTwoWindowFrames) {
+    // The window is not paced by the effect: it draws several frames to each of the effect's.
+    const long windowBefore = std::atol(state("window-frames").c_str());
+    const long effectBefore = std::atol(state("rendered").c_str());
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const long windowFrames = std::atol(state("window-frames").c_str()) - windowBefore;
+    const long effectFrames = std::atol(state("rendered").c_str()) - effectBefore;
+    EXPECT_GE(windowFrames, 3 * std::max(1L, effectFrames)) << windowFrames << " window frames to " << effectFrames;
     const std::vector<std::string> looks = optionLabels("Look");
     const Rect view = item("view");
     xdotool({"mousemove", std::to_string(view.cx()), std::to_string(view.cy())});
