@@ -524,19 +524,22 @@ TEST_F(StudioWindow, WithoutASourceTheEffectSimulatesTargets) {
     EXPECT_EQ(state("detect"), before);
 }
 
-// Mean absolute difference per channel between a rectangle of a screenshot and a whole picture
-// scaled into it, sampled on a grid.
-double differenceScaled(const render::RgbaImage& screen, const Rect& r, const render::RgbaImage& picture) {
-    double sum = 0;
-    long n = 0;
+// How alike a rectangle of a screenshot and a whole picture scaled into it are: the correlation of
+// their luminance on a grid (1: the same picture up to brightness and contrast).
+double correlationScaled(const render::RgbaImage& screen, const Rect& r, const render::RgbaImage& picture) {
+    auto luma = [](const std::uint8_t* p) { return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]; };
+    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+    int n = 0;
     for (int j = 0; j < 24; ++j)
-        for (int i = 0; i < 32; ++i) {
-            const std::uint8_t* a =
-                screen.at(r.x0 + (2 * i + 1) * (r.x1 - r.x0) / 64, r.y0 + (2 * j + 1) * (r.y1 - r.y0) / 48);
-            const std::uint8_t* b = picture.at((2 * i + 1) * picture.width / 64, (2 * j + 1) * picture.height / 48);
-            for (int c = 0; c < 3; ++c, ++n) sum += std::abs(static_cast<int>(a[c]) - static_cast<int>(b[c]));
+        for (int i = 0; i < 32; ++i, ++n) {
+            const double a =
+                luma(screen.at(r.x0 + (2 * i + 1) * (r.x1 - r.x0) / 64, r.y0 + (2 * j + 1) * (r.y1 - r.y0) / 48));
+            const double b = luma(picture.at((2 * i + 1) * picture.width / 64, (2 * j + 1) * picture.height / 48));
+            sa += a, sb += b, saa += a * a, sbb += b * b, sab += a * b;
         }
-    return sum / static_cast<double>(n);
+    const double cov = sab / n - (sa / n) * (sb / n);
+    const double va = saa / n - (sa / n) * (sa / n), vb = sbb / n - (sb / n) * (sb / n);
+    return va > 0 && vb > 0 ? cov / std::sqrt(va * vb) : 0.0;
 }
 
 // The same effect with the same settings on the same clip, each frame finished (glFinish) before
@@ -628,7 +631,11 @@ TEST_F(StudioWindow, TheEffectTimeShownIsWhatAFrameReallyCosts) {
 }
 
 TEST_F(StudioWindow, TheProjectorShowsTheOutputWhileTheControlWindowGoesOn) {
-    key("space");  // paused: the picture holds still but for the HUD's own motion
+    // "Original" over a paused clip: the picture holds still but for the HUD's own motion.
+    const std::vector<std::string> looks = optionLabels("Look");
+    const long look = std::find(looks.begin(), looks.end(), state("look")) - looks.begin();
+    key("7");
+    key("space");
     ASSERT_EQ(state("playing"), "no");
     key("s");
     // The newest shot.
@@ -650,12 +657,15 @@ TEST_F(StudioWindow, TheProjectorShowsTheOutputWhileTheControlWindowGoesOn) {
     settle();
     const render::RgbaImage screen = screenshot("projector");
     EXPECT_GT(spread(screen, shown), 10.0) << "the projector shows no picture";
-    EXPECT_LT(differenceScaled(screen, shown, output), 25.0) << "the projector does not show the output";
+    // The HUD moves on while paused (targets fade as the background is learnt), so the picture is
+    // compared by its shapes with the output saved just before.
+    EXPECT_GT(correlationScaled(screen, shown, output), 0.5) << "the projector does not show the output";
     EXPECT_GT(std::atol(state("window-frames").c_str()), frames) << "the control window stopped";
     // The projector covers the only monitor here: keys reach the studio through it.
     key("p");
     EXPECT_EQ(state("projector"), "closed");
     key("space");
+    key(std::to_string(look + 1));
 }
 
 TEST_F(StudioWindow, ARecordingPlaysAndLastsAsLongAsItWasRecorded) {
