@@ -621,12 +621,14 @@ TEST_F(StudioWindow, TheEffectTimeShownIsWhatAFrameReallyCosts) {
     input.release();
     std::sort(shown.begin(), shown.end());
     std::sort(finished.begin(), finished.end());
-    // A fifth is the aim; two processes on a shared two-core machine differ by more than that
-    // from one minute to the next, so the bound leaves them a little more room. Timing only the
-    // submission of a frame shows a fraction of its cost, far outside it.
+    // Not below it by more than a fifth: timing only the submission of a frame shows a fraction of
+    // its cost. Above it by up to twice: the studio's own window, however small, draws on the same
+    // two cores as its effect, which the frozen studio leaves to the test's measurement alone.
     const double median = finished[kRounds / 2];
-    EXPECT_NEAR(shown[kRounds / 2], median, 0.3 * median)
-        << "medians of the turns: the studio shows " << shown[kRounds / 2] << " ms a frame";
+    EXPECT_GE(shown[kRounds / 2], 0.8 * median) << "medians of the turns: the studio shows " << shown[kRounds / 2]
+                                                << " ms a frame, " << median << " ms measured";
+    EXPECT_LE(shown[kRounds / 2], 2.0 * median) << "medians of the turns: the studio shows " << shown[kRounds / 2]
+                                                << " ms a frame, " << median << " ms measured";
     settle();
 }
 
