@@ -12,13 +12,13 @@ packages=(
   python3-fonttools  # scripts/gen_kerning_pairs.py, which writes the kerning test's table
 )
 # "windows" adds the cross compiler; "wine" adds Wine and a virtual X server for the smoke test;
-# "studio" adds the studio's window libraries and what its window test drives it with (a virtual X
-# server and xdotool); "format" adds clang-format for scripts/format.sh.
+# "studio" adds the studio's window libraries, its MIDI (RtMidi over ALSA) and OSC (liblo) control
+# input, and what its window test drives it with (a virtual X server and xdotool); "format" adds clang-format for scripts/format.sh.
 for extra in "$@"; do
   case "$extra" in
     windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 curl xz-utils) ;;
     wine) packages+=(wine64 xvfb xauth) ;;
-    studio) packages+=(libglfw3-dev libimgui-dev libfreetype-dev xvfb xauth xdotool) ;;
+    studio) packages+=(libglfw3-dev libimgui-dev libfreetype-dev librtmidi-dev liblo-dev xvfb xauth xdotool) ;;
     format) packages+=(clang-format) ;;
   esac
 done

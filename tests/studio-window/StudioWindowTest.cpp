@@ -27,6 +27,7 @@
 #include "tools/render/EffectHost.h"
 #include "tools/render/ImageFiles.h"
 #include "tools/render/PresetFile.h"
+#include <lo/lo.h>
 
 extern char** environ;
 
@@ -174,10 +175,11 @@ protected:
 
         studio_ = new Process;
         std::vector<std::string> argv = {SENTRYLUME_STUDIO_PATH, file("clip.mp4"), "--window", "1200x760", "--probe",
-                                         file("probe.txt")};
+                                         file("probe.txt"),      "--osc-port",     "0"};
         argv.insert(argv.end(), options.begin(), options.end());
         ASSERT_TRUE(studio_->start(argv, {"DISPLAY=" + display_}, dir_, file("studio.log")));
-        ASSERT_TRUE(waitFor([] { return frameOf(readProbe()) >= 2; }, 30)) << "the studio shows no video";
+        ASSERT_TRUE(waitFor([] { return frameOf(readProbe()) >= 2 && item("view").valid(); }, 60))
+            << "the studio shows no video";
     }
 
     static void TearDownTestSuite() {
@@ -254,6 +256,20 @@ protected:
         settle();
         xdotool({"click", "1"});
         settle();
+    }
+    static void rightClick(const Rect& r) {
+        ASSERT_TRUE(r.valid()) << "no such widget on screen";
+        xdotool({"mousemove", std::to_string(r.cx()), std::to_string(r.cy())});
+        settle();
+        xdotool({"click", "3"});
+        settle();
+    }
+    // One OSC message with one int to the studio's server, over UDP on this machine.
+    static void sendOsc(const std::string& address, int value) {
+        lo_address to = lo_address_new("127.0.0.1", state("osc-port").c_str());
+        ASSERT_NE(to, nullptr);
+        EXPECT_GT(lo_send(to, address.c_str(), "i", value), 0) << lo_address_errstr(to);
+        lo_address_free(to);
     }
     // Keys go to the window under the pointer: the picture.
     static void key(const std::string& name) {
@@ -522,6 +538,111 @@ TEST_F(StudioWindow, WithoutASourceTheEffectSimulatesTargets) {
     xdotool({"type", file("clip.mp4")});
     hold({"Return"});
     EXPECT_EQ(state("detect"), before);
+    // The path field keeps the keyboard after Enter; a click on the picture gives it back to the
+    // shortcuts the cases after this one press.
+    click(item("view"));
+}
+
+TEST_F(StudioWindow, AnOscMessageMovesALearnedParameter) {
+    const std::vector<std::string> looks = optionLabels("Look");
+    ASSERT_GE(looks.size(), 3u);
+    key("space");
+    ASSERT_EQ(state("playing"), "no");
+    key("1");
+    ASSERT_EQ(state("look"), looks[0]);
+    ASSERT_GT(std::atoi(state("osc-port").c_str()), 0) << "no OSC server";
+
+    rightClick(item("param Look"));
+    click(item("menu learn"));
+    ASSERT_EQ(state("learning"), "Look");
+    sendOsc("/studio/look", 0);
+    ASSERT_TRUE(waitFor([] { return state("mappings") == "Look = OSC /studio/look"; }, 20)) << state("mappings");
+    EXPECT_TRUE(item("mapping Look").valid()) << "the Controls section does not list the mapping";
+    EXPECT_EQ(state("look"), looks[0]) << "the message that taught the mapping moved the parameter";
+
+    const Rect view = item("view");
+    const render::RgbaImage before = screenshot("osc-before");
+    sendOsc("/studio/look", 2);
+    ASSERT_TRUE(waitFor([&looks] { return state("look") == looks[2]; }, 20)) << state("look");
+    settle();
+    EXPECT_GT(meanDifference(before, screenshot("osc-after"), view), 8.0) << "the OSC message changed nothing visible";
+
+    // The mapping is saved with the preset, and forgotten on request.
+    click(item("preset-save"));
+    const render::PresetResult saved = render::readPreset(file("studio-preset.json"));
+    ASSERT_TRUE(saved.ok) << saved.error;
+    EXPECT_NE(saved.controls.find("/studio/look"), std::string::npos) << saved.controls;
+    rightClick(item("param Look"));
+    click(item("menu forget"));
+    EXPECT_EQ(state("mappings"), "");
+    sendOsc("/studio/look", 0);
+    settle();
+    EXPECT_EQ(state("look"), looks[2]);
+    key("space");
+}
+
+TEST_F(StudioWindow, NoShortcutFiresWhileATextFieldHasTheKeyboard) {
+    const std::string look = state("look"), playing = state("playing"), bpm = state("bpm");
+    int shot = 1;
+    auto shotName = [](int n) {
+        char name[64];
+        std::snprintf(name, sizeof name, "studio-shot-%03d.png", n);
+        return file(name);
+    };
+    while (::access(shotName(shot).c_str(), F_OK) == 0) ++shot;
+    // Letters that are shortcuts, typed into a path field, before and after Enter.
+    click(item("preset-path"));
+    hold({"ctrl", "a"});
+    xdotool({"type", "t1s f.json"});
+    hold({"Return"});
+    xdotool({"type", "3f t s"});
+    settle();
+    EXPECT_EQ(state("look"), look);
+    EXPECT_EQ(state("fullscreen"), "no");
+    EXPECT_EQ(state("playing"), playing);
+    EXPECT_EQ(state("bpm"), bpm);
+    EXPECT_NE(::access(shotName(shot).c_str(), F_OK), 0) << "S saved a picture while typing";
+    // A click on the picture gives the keys back to the shortcuts.
+    click(item("view"));
+    key("2");
+    EXPECT_NE(state("look"), look);
+}
+
+TEST_F(StudioWindow, SmallWindowsKeepHalfForThePicture) {
+    int status = 0;
+    std::string id = render::captureOutput(
+        {"env", "DISPLAY=" + display_, "xdotool", "search", "--name", "Sentrylume Studio"}, status);
+    id = id.substr(0, id.find('\n'));
+    ASSERT_FALSE(id.empty()) << "no studio window";
+    auto resize = [&](int w, int h) {
+        xdotool({"windowsize", id, std::to_string(w), std::to_string(h)});
+        ASSERT_TRUE(waitFor(
+            [w, h] {
+                const Rect r = item("window");
+                return r.x1 == w && r.y1 == h;
+            },
+            20))
+            << "the window did not take " << w << "x" << h;
+        settle();
+    };
+    for (const auto& size : {std::pair{900, 600}, std::pair{640, 400}}) {
+        const int w = size.first, h = size.second;
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        resize(w, h);
+        const Rect picture = item("view"), side = item("panel side"), view = item("panel view");
+        EXPECT_GE(picture.x1 - picture.x0, w / 2 - 1) << "the picture is " << picture.x1 - picture.x0 << " wide";
+        EXPECT_LE(side.x1, view.x0) << "panels over the picture";
+        EXPECT_LE(view.x1, w);
+        // Studio controls and parameters share one panel as two tabs.
+        click(item("tab parameters"));
+        EXPECT_TRUE(item("group Look").valid());
+        EXPECT_FALSE(item("source-path").valid());
+        click(item("tab studio"));
+        EXPECT_TRUE(item("source-path").valid());
+    }
+    resize(1200, 760);
+    EXPECT_TRUE(item("group Look").valid());
+    EXPECT_TRUE(item("source-path").valid());
 }
 
 // How alike a rectangle of a screenshot and a whole picture scaled into it are: the correlation of

@@ -22,8 +22,9 @@ TEST(StudioOptions, EveryOptionLandsInItsField) {
     StudioOptions o;
     o.pluginPath = "default.so";
     std::string error;
-    ASSERT_EQ(parse({"clip.mp4", "--preset", "p.json", "--size", "640x360", "--live-size", "320x240", "--window",
-                     "900x600", "--render-to", "out.mov", "--stats", "--quit-after", "2.5", "--probe", "probe.txt"},
+    ASSERT_EQ(parse({"clip.mp4", "--preset",  "p.json",      "--size",  "640x360",   "--live-size",  "320x240",
+                     "--window", "900x600",   "--render-to", "out.mov", "--stats",   "--quit-after", "2.5",
+                     "--probe",  "probe.txt", "--osc-port",  "9100",    "--midi-in", "nano"},
                     o, error),
               ParseResult::Run)
         << error;
@@ -40,12 +41,19 @@ TEST(StudioOptions, EveryOptionLandsInItsField) {
     EXPECT_TRUE(o.stats);
     EXPECT_DOUBLE_EQ(o.quitAfter, 2.5);
     EXPECT_EQ(o.probePath, "probe.txt");
+    EXPECT_EQ(o.oscPort, 9100);
+    EXPECT_EQ(o.midiPorts, "nano");
+    EXPECT_TRUE(o.midi);
+    ASSERT_EQ(parse({"--no-osc", "--no-midi"}, o, error), ParseResult::Run) << error;
+    EXPECT_EQ(o.oscPort, -1);
+    EXPECT_FALSE(o.midi);
 
     StudioOptions bare;
     ASSERT_EQ(parse({"--plugin", "other.so"}, bare, error), ParseResult::Run);
     EXPECT_EQ(bare.pluginPath, "other.so");
     EXPECT_EQ(bare.source, "");
     EXPECT_EQ(bare.renderPath, "studio-render.mp4");
+    EXPECT_EQ(bare.oscPort, 9000);
 }
 
 TEST(StudioOptions, HelpVersionAndMistakes) {
@@ -64,6 +72,8 @@ TEST(StudioOptions, HelpVersionAndMistakes) {
         {{"--window", "0x10"}, ParseResult::Error, "for --window"},
         {{"--quit-after", "-1"}, ParseResult::Error, "bad time \"-1\" for --quit-after"},
         {{"--preset"}, ParseResult::Error, "--preset needs a value"},
+        {{"--osc-port", "70000"}, ParseResult::Error, "bad port \"70000\" for --osc-port"},
+        {{"--osc-port", "1.5"}, ParseResult::Error, "bad port \"1.5\" for --osc-port"},
     };
     for (const Case& c : cases) {
         StudioOptions o;

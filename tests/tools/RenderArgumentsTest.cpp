@@ -260,6 +260,40 @@ TEST(ParamValues, PresetThenSetsAndSimulatedWithoutInput) {
     EXPECT_EQ(values.size(), 3u);
 }
 
+// A preset may carry the tempo; it is no parameter, and --bpm wins over it.
+TEST(ParamValues, ThePresetsTempoIsTakenOutOfTheParameters) {
+    tooltest::TempDir dir;
+    const std::string preset = dir.file("p.ini");
+    struct Case {
+        const char* text;
+        bool ok;
+        double bpm;
+    };
+    const Case cases[] = {
+        {"Look = Thermal\nBPM = 123.456789\n", true, 123.456789},
+        {"Look = Thermal\n", true, 0.0},
+        {"BPM = 1000\n", false, 0.0},
+        {"BPM = fast\n", false, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::ofstream(preset) << c.text;
+        RenderOptions o;
+        o.presetPath = preset;
+        o.inputKind = InputKind::Video;
+        std::vector<ParamValue> values;
+        std::string error;
+        double bpm = -1.0;
+        ASSERT_EQ(collectParamValues(o, smallCatalog(), values, error, &bpm), c.ok) << error;
+        if (!c.ok) {
+            EXPECT_NE(error.find(kPresetTempoKey), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(bpm, c.bpm);
+        EXPECT_EQ(values.size(), std::string(c.text).find("Look") == std::string::npos ? 0u : 1u);
+    }
+}
+
 TEST(Encoders, AlphaPicksAFormatThatKeepsIt) {
     EXPECT_EQ(chooseEncoder("a.mp4", false).codec, VideoCodec::H264);
     EXPECT_EQ(chooseEncoder("a.MOV", false).codec, VideoCodec::H264);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/render/RenderMessages.h"
+#include "tools/render/RenderOptions.h"
 
 namespace render {
 
@@ -60,6 +62,10 @@ PresetResult parseJson(const std::string& text) {
     }
     for (const auto& item : doc.items()) {
         const nlohmann::ordered_json& v = item.value();
+        if (item.key() == kPresetControlsKey) {
+            r.controls = v.dump();
+            continue;
+        }
         std::string value;
         if (v.is_string())
             value = v.get<std::string>();
@@ -138,7 +144,33 @@ PresetResult readPreset(const std::string& path) {
     return r;
 }
 
-std::string formatPreset(const Assignments& assignments) {
+bool takePresetTempo(Assignments& assignments, double& bpm, std::string& error) {
+    bpm = 0.0;
+    Assignments rest;
+    for (auto& a : assignments) {
+        if (a.first != kPresetTempoKey) {
+            rest.push_back(std::move(a));
+            continue;
+        }
+        if (!parseBpm(a.second, bpm)) {
+            error = std::string("bad ") + kPresetTempoKey + " \"" + a.second + "\" in the preset; use " + kBpmRangeText;
+            return false;
+        }
+    }
+    assignments = std::move(rest);
+    return true;
+}
+
+std::pair<std::string, std::string> presetTempo(double bpm) {
+    char text[40];
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, bpm);
+        if (std::strtod(text, nullptr) == bpm) break;
+    }
+    return {kPresetTempoKey, text};
+}
+
+std::string formatPreset(const Assignments& assignments, const std::string& controls) {
     nlohmann::ordered_json doc = nlohmann::ordered_json::object();
     for (const auto& a : assignments) {
         nlohmann::ordered_json value = a.second;
@@ -151,14 +183,19 @@ std::string formatPreset(const Assignments& assignments) {
         }
         doc[a.first] = value;
     }
+    if (!controls.empty()) {
+        const nlohmann::ordered_json mappings = nlohmann::ordered_json::parse(controls, nullptr, false);
+        if (!mappings.is_discarded()) doc[kPresetControlsKey] = mappings;
+    }
     return doc.dump(2) + "\n";
 }
 
-bool writePreset(const std::string& path, const Assignments& assignments, std::string& error) {
+bool writePreset(const std::string& path, const Assignments& assignments, std::string& error,
+                 const std::string& controls) {
     const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
     {
         std::ofstream f(temporary, std::ios::binary | std::ios::trunc);
-        f << formatPreset(assignments);
+        f << formatPreset(assignments, controls);
         f.flush();
         if (!f) {
             error = "cannot write preset file " + path;

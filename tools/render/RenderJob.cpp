@@ -547,8 +547,9 @@ int renderContactSheet(const RenderOptions& o, EffectHost& host, const std::vect
 }  // namespace
 
 bool collectParamValues(const RenderOptions& options, const std::vector<ParamDesc>& catalog,
-                        std::vector<ParamValue>& values, std::string& error) {
+                        std::vector<ParamValue>& values, std::string& error, double* presetBpm) {
     std::vector<std::pair<std::string, std::string>> assignments;
+    double tempo = 0.0;
     if (!options.presetPath.empty()) {
         PresetResult preset = readPreset(options.presetPath);
         if (!preset.ok) {
@@ -556,7 +557,9 @@ bool collectParamValues(const RenderOptions& options, const std::vector<ParamDes
             return false;
         }
         assignments = preset.assignments;
+        if (!takePresetTempo(assignments, tempo, error)) return false;
     }
+    if (presetBpm) *presetBpm = tempo;
     assignments.insert(assignments.end(), options.sets.begin(), options.sets.end());
 
     values.clear();
@@ -600,7 +603,7 @@ bool listParameters(std::vector<ParamDesc>& catalog, std::string& error) {
     return true;
 }
 
-int runRender(const RenderOptions& options, const RenderCallbacks& callbacks) {
+int runRender(const RenderOptions& given, const RenderCallbacks& callbacks) {
     const Reporter out(callbacks);
     EffectHost host;
     std::string error;
@@ -608,16 +611,19 @@ int runRender(const RenderOptions& options, const RenderCallbacks& callbacks) {
         out.line(error);
         return kExitFailed;
     }
-    if (options.listParams) {
+    if (given.listParams) {
         const std::string table = formatCatalog(host.catalog());
         std::fputs(table.c_str(), stdout);
         return kExitOk;
     }
     std::vector<ParamValue> values;
-    if (!collectParamValues(options, host.catalog(), values, error)) {
+    double presetBpm = 0.0;
+    if (!collectParamValues(given, host.catalog(), values, error, &presetBpm)) {
         out.line(error);
         return kExitUsage;
     }
+    RenderOptions options = given;
+    if (options.bpm <= 0.0) options.bpm = presetBpm;  // --bpm wins over the preset's tempo
     if (!checkPaths(options, error)) {
         out.line(error);
         return kExitFailed;

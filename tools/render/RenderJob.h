@@ -42,9 +42,10 @@ inline constexpr const char* kSimulatedDetect = "Simulated";
 
 // The values to send, in order: the preset file's, then each --set. Without input and without a
 // "Detect" setting the effect runs its "Simulated" detection, so the output shows targets.
-// False with error set on any unknown name, label or bad value.
+// False with error set on any unknown name, label or bad value. The preset's tempo, if it has one,
+// goes to presetBpm (0 without).
 bool collectParamValues(const RenderOptions& options, const std::vector<ParamDesc>& catalog,
-                        std::vector<ParamValue>& values, std::string& error);
+                        std::vector<ParamValue>& values, std::string& error, double* presetBpm = nullptr);
 
 // Whether the "Background" that results from the values keeps alpha ("Transparent" or
 // "Look Keep Alpha").

@@ -37,6 +37,14 @@ bool parseSize(const std::string& text, int& width, int& height) {
     return true;
 }
 
+bool parseBpm(const std::string& text, double& bpm) {
+    double v;
+    // The effect takes tempos strictly between 1 and 1000.
+    if (!parseNumber(text, v) || v <= 1.0 || v >= 1000.0) return false;
+    bpm = v;
+    return true;
+}
+
 namespace {
 
 // The command line as CLI11 declares it; values are checked after parsing so every message
@@ -120,7 +128,9 @@ void declare(CLI::App& app, RawArguments& a) {
     app.add_flag("--no-deinterlace", a.noDeinterlace, "keep the fields of interlaced input as they are");
     app.add_flag("--no-tonemap", a.noTonemap, "pass PQ or HLG input through without tone-mapping it to SDR");
     app.add_flag("--allow-short", a.allowShort, "accept an input that ends before its stated length");
-    app.add_option("--bpm", a.bpm, "send this tempo with a bar phase taken from the frame time")->type_name("N");
+    app.add_option("--bpm", a.bpm,
+                   "send this tempo with a bar phase taken from the frame time (default: the preset's \"BPM\", if any)")
+        ->type_name("N");
     app.add_option("--contact-sheet", a.sheet, "PNG with one frame in each of the seven looks, labelled")
         ->type_name("FILE");
     app.add_option("--sheet-frame", a.sheetFrame, "the frame the sheet shows (default 48)")->type_name("N");
@@ -236,13 +246,7 @@ ParseOutcome parseRenderArguments(int argc, const char* const* argv) {
     o.toneMap = !a.noTonemap;
     if (given("--frames") && !parseWhole(a.frames, 1, 100000000, o.maxFrames))
         return fail("bad --frames \"" + a.frames + "\"; use a whole number of at least 1");
-    if (given("--bpm")) {
-        double v;
-        // The effect takes tempos strictly between 1 and 1000.
-        if (!parseNumber(a.bpm, v) || v <= 1.0 || v >= 1000.0)
-            return fail("bad --bpm \"" + a.bpm + "\"; use a tempo above 1 and below 1000");
-        o.bpm = v;
-    }
+    if (given("--bpm") && !parseBpm(a.bpm, o.bpm)) return fail("bad --bpm \"" + a.bpm + "\"; use " + kBpmRangeText);
     if (given("--contact-sheet")) {
         if (a.sheet.empty()) return fail("empty contact sheet path");
         o.contactSheetPath = a.sheet;

@@ -56,6 +56,10 @@ ParseOutcome parseRenderArguments(int argc, const char* const* argv);
 // is something to do. For callers that fill RenderOptions themselves (a studio) before runRender.
 bool classifyPaths(RenderOptions& options, std::string& error);
 
+// A tempo the effect takes: strictly between 1 and 1000 beats a minute (--bpm, a preset's tempo).
+bool parseBpm(const std::string& text, double& bpm);
+inline constexpr const char* kBpmRangeText = "a tempo above 1 and below 1000";
+
 // "1920x1080" -> 1920, 1080; each side 1..16384.
 bool parseSize(const std::string& text, int& width, int& height);
 

@@ -173,6 +173,10 @@ bool ParamModel::setOption(const Control& control, const std::string& label, std
     return false;
 }
 
+std::vector<ParamChange> ParamModel::trigger(const Control& control) {
+    return {set(control.index[0], 1.0f), set(control.index[0], 0.0f)};
+}
+
 std::vector<ParamChange> ParamModel::reset(const Control& control) {
     std::vector<ParamChange> out;
     if (control.kind == ControlKind::Text) {

@@ -78,6 +78,9 @@ public:
     // Sets an option control to the element with this label; false when the label is unknown.
     bool setOption(const Control& control, const std::string& label, std::vector<ParamChange>& out);
 
+    // Fires an event control: the change to 1 fires it, the change back to 0 makes it ready again.
+    std::vector<ParamChange> trigger(const Control& control);
+
     // Back to the plugin's defaults: one control, or all of them.
     std::vector<ParamChange> reset(const Control& control);
     std::vector<ParamChange> resetAll();

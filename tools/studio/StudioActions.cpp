@@ -18,12 +18,11 @@ StudioActions::~StudioActions() {
     pump_->close();
 }
 
-void StudioActions::message(const std::string& text, bool isError) {
-    // An error stays over the picture until it is closed or another error comes; news that
-    // follows it only goes to the log.
-    if (isError || !state_.bannerIsError || state_.banner.empty()) {
+void StudioActions::message(Topic topic, const std::string& text, bool isError) {
+    if (isError || !state_.bannerIsError || state_.banner.empty() || state_.bannerTopic == topic) {
         state_.banner = text;
         state_.bannerIsError = isError;
+        state_.bannerTopic = topic;
     }
     state_.log.push_back((isError ? "error: " : "") + text);
     while (state_.log.size() > kMaxLogLines) state_.log.pop_front();
@@ -46,7 +45,7 @@ void StudioActions::openPath(const std::string& path) {
     SourceRequest request = classifySource(path, error);
     if (request.kind == SourceKind::None) {
         state_.sourceField = path;
-        message(error, true);
+        message(Topic::Source, error, true);
         return;
     }
     openSource(request);
@@ -62,7 +61,7 @@ void StudioActions::openSource(const SourceRequest& raw) {
     std::string error;
     auto next = std::make_unique<FramePump>();
     if (!next->open(request, error)) {
-        message(error, true);
+        message(Topic::Source, error, true);
         return;
     }
     pump_ = std::move(next);
@@ -82,9 +81,10 @@ void StudioActions::openSource(const SourceRequest& raw) {
     state_.source.frameCount = pump_->frameCount();
     if (request.kind == SourceKind::None) {
         state_.sourceChoice = SourceKind::None;
-        message(state_.simulated ? "no source: the effect shows simulated targets" : "no source", false);
+        message(Topic::Source, state_.simulated ? "no source: the effect shows simulated targets" : "no source", false);
     } else {
-        message("opened " + request.path + " (" + std::to_string(pump_->width()) + "x" +
+        message(Topic::Source,
+                "opened " + request.path + " (" + std::to_string(pump_->width()) + "x" +
                     std::to_string(pump_->height()) + ")",
                 false);
     }
@@ -98,11 +98,16 @@ void StudioActions::openFromPanel() {
     if (state_.sourceChoice == SourceKind::None)
         openSource(SourceRequest{});
     else if (state_.sourceField.empty())
-        message("type a path to open", true);
+        message(Topic::Source, "type a path to open", true);
     else if (state_.sourceChoice == SourceKind::Live)
         openSource(r);
     else
         openPath(state_.sourceField);
+}
+
+void StudioActions::sourcePathTyped() {
+    // A path typed while "None" is ticked is meant to be opened.
+    if (state_.sourceChoice == SourceKind::None) state_.sourceChoice = SourceKind::VideoFile;
 }
 
 void StudioActions::step() { state_.clock.step(state_.now); }
@@ -152,7 +157,7 @@ void StudioActions::pumpFrames(double now) {
     const std::string error = pump_->error();
     if (!error.empty() && error != state_.sourceError) {
         state_.sourceError = error;
-        message(error, true);
+        message(Topic::Source, error, true);
     }
     // A file or folder is sampled at the clock's time: frames the effect is too slow for are
     // dropped, so the clip keeps its speed. A live input gives its newest frame.
@@ -199,42 +204,59 @@ void StudioActions::savePng() {
     if (!effect_.readOutput(image)) return;
     std::string error;
     if (render::savePng(path, image, error))
-        message("saved " + path, false);
+        message(Topic::Picture, "saved " + path, false);
     else
-        message(error, true);
+        message(Topic::Picture, error, true);
 }
 
-void StudioActions::loadPreset(const std::string& path) {
+void StudioActions::loadPreset(const std::string& path, double now) {
     render::PresetResult preset = render::readPreset(path);
     if (!preset.ok) {
-        message(preset.error, true);
+        message(Topic::Preset, preset.error, true);
         return;
+    }
+    std::vector<std::string> problems;
+    double bpm = 0.0;
+    std::string error;
+    if (!render::takePresetTempo(preset.assignments, bpm, error)) problems.push_back(error);
+    if (bpm > 0.0) {
+        state_.beat.setEnabled(true);
+        state_.beat.setBpm(bpm, now);
     }
     PresetApplied applied = effect_.model().applyAssignments(preset.assignments);
     effect_.send(applied.changes);
-    if (applied.problems.empty()) {
-        message("loaded preset " + path, false);
+    problems.insert(problems.end(), applied.problems.begin(), applied.problems.end());
+    // A preset without mappings keeps the controller as it is: switching looks mid-set must not
+    // unplug the knobs.
+    if (!preset.controls.empty())
+        for (std::string& p : state_.controls.loadJson(preset.controls, effect_.model()))
+            problems.push_back(std::move(p));
+    if (problems.empty()) {
+        message(Topic::Preset, "loaded preset " + path, false);
         return;
     }
-    for (const std::string& p : applied.problems) message(path + ": " + p, true);
-    message("loaded preset " + path + " except " + std::to_string(applied.problems.size()) +
+    for (const std::string& p : problems) message(Topic::Preset, path + ": " + p, true);
+    message(Topic::Preset,
+            "loaded preset " + path + " except " + std::to_string(problems.size()) +
                 " line(s) it could not use (see the log)",
             true);
 }
 
 void StudioActions::savePreset(const std::string& path) {
+    render::Assignments lines = effect_.model().toAssignments();
+    if (state_.beat.enabled()) lines.push_back(render::presetTempo(state_.beat.bpm()));
     std::string error;
-    if (render::writePreset(path, effect_.model().toAssignments(), error))
-        message("saved preset " + path, false);
+    if (render::writePreset(path, lines, error, state_.controls.toJson()))
+        message(Topic::Preset, "saved preset " + path, false);
     else
-        message(error, true);
+        message(Topic::Preset, error, true);
 }
 
 void StudioActions::startRender() {
     if (!effect_.loaded()) return;
     RenderSettings s;
     if (pump_->isOpen() && pump_->kind() == SourceKind::Live) {
-        message("Render… takes a file or a folder; a live input cannot be rendered", true);
+        message(Topic::Render, "Render… takes a file or a folder; a live input cannot be rendered", true);
         return;
     }
     if (pump_->isOpen()) s.inputPath = pump_->path();
@@ -244,17 +266,48 @@ void StudioActions::startRender() {
     s.bpm = state_.beat.enabled() ? state_.beat.bpm() : 0.0;
     s.values = effect_.model().toAssignments();
     if (!render_.start(s))
-        message("a render is already running", true);
+        message(Topic::Render, "a render is already running", true);
     else
-        message("rendering " + s.outputPath + " in the background", false);
+        message(Topic::Render, "rendering " + s.outputPath + " in the background", false);
 }
 
-void StudioActions::handleKey(const KeyPress& k, bool typing, double now) {
+void StudioActions::learn(const Control& control) {
+    std::string why;
+    if (!state_.controls.arm(control, &why)) {
+        message(Topic::Control, why, true);
+        return;
+    }
+    message(Topic::Control,
+            "move a MIDI control, send an OSC message or press a key for \"" + control.name + "\" (Escape cancels)",
+            false);
+}
+
+void StudioActions::forget(const std::string& param) {
+    if (state_.controls.forget(param)) message(Topic::Control, "\"" + param + "\" is no longer mapped", false);
+}
+
+void StudioActions::controlMessage(const control::Message& m) { applyControl(m); }
+
+control::Outcome::What StudioActions::applyControl(const control::Message& m) {
+    const std::string armed = state_.controls.armed();
+    control::Outcome outcome = state_.controls.handle(m, effect_.model());
+    effect_.send(outcome.changes);
+    if (outcome.what == control::Outcome::What::Learned)
+        message(Topic::Control, "mapped " + control::describe(m.source) + " to \"" + armed + "\"", false);
+    else if (outcome.what == control::Outcome::What::Cancelled)
+        message(Topic::Control, "learning \"" + armed + "\" cancelled", false);
+    return outcome.what;
+}
+
+void StudioActions::handleKey(const KeyPress& k, bool typing) {
     if (k.key == 'Q' && k.ctrl) {
-        state_.wantClose = true;
+        if (requestClose()) state_.wantClose = true;
         return;
     }
     if (typing) return;  // the keys belong to the text field
+    if (!k.ctrl &&
+        applyControl({control::Source::key(k.key), control::Action::Press, 0.0}) != control::Outcome::What::Ignored)
+        return;
     if (k.key == ' ')
         togglePlay();
     else if (k.key >= '1' && k.key <= '7')
@@ -264,13 +317,26 @@ void StudioActions::handleKey(const KeyPress& k, bool typing, double now) {
     else if (k.key == 'S')
         savePng();
     else if (k.key == 'T')
-        tap(now);
+        tap(k.time);
     else if (k.key == 'P')
         state_.wantProjectorToggle = true;
     else if (k.key == 'R')
         state_.wantRecordToggle = true;
     else if (k.key == kKeyEscape && state_.fullscreen)
         state_.wantFullscreenToggle = true;
+}
+
+bool StudioActions::requestClose() {
+    if (render_.state() != RenderTask::State::Running) return true;
+    state_.askingToClose = true;
+    return false;
+}
+
+void StudioActions::answerClose(bool cancelRenderAndQuit) {
+    state_.askingToClose = false;
+    if (!cancelRenderAndQuit) return;
+    render_.cancel();
+    state_.wantClose = true;
 }
 
 }  // namespace studio

@@ -32,12 +32,13 @@ public:
 };
 
 // A key press. Printable keys are named by their upper-case character (' ', '1', 'F'), as GLFW
-// numbers them; the others by the constants below.
+// numbers them; the others by the constants below. time: when it was pressed, on the loop's clock.
 struct KeyPress {
     int key = 0;
     bool ctrl = false;
+    double time = 0.0;
 };
-inline constexpr int kKeyEscape = 256;
+using control::kKeyEscape;
 
 class StudioActions {
 public:
@@ -50,8 +51,9 @@ public:
     const FramePump& source() const { return *pump_; }
     const RenderTask& render() const { return render_; }
 
-    // A line in the log; the latest message also shows over the picture.
-    void message(const std::string& text, bool isError);
+    // A line in the log; the latest message also shows over the picture, except that an error
+    // stays there until it is closed, another error comes or the same kind of action succeeds.
+    void message(Topic topic, const std::string& text, bool isError);
     void logEffectLines(const std::vector<std::string>& lines);
     void clearBanner();
 
@@ -60,6 +62,8 @@ public:
     void openSource(const SourceRequest& request);
     // The source panel's Open button (or Enter in its path field): the chosen kind and typed path.
     void openFromPanel();
+    // The source panel's path field was edited.
+    void sourcePathTyped();
     // Play, pause, step and seek move the source's clock (at state().now).
     void togglePlay() { state_.clock.toggle(state_.now); }
     void step();
@@ -78,22 +82,36 @@ public:
     void send(const std::vector<ParamChange>& changes) { effect_.send(changes); }
     void selectLook(int number);  // 0-based, in the effect's "Look" order
 
-    // Beat.
+    // Controllers. Learning arms a parameter; the next controller message or key maps it.
+    void learn(const Control& control);
+    void forget(const std::string& param);
+    void controlMessage(const control::Message& message);
+
+    // Beat. A tap counts at the moment of its key press or click, not when the loop gets to it.
     void tap(double time) { state_.beat.tap(time); }
     void setBpm(double bpm, double now) { state_.beat.setBpm(bpm, now); }
 
     // Files.
     void savePng();
-    void loadPreset(const std::string& path);
+    // Presets hold the parameters and, while the beat is on, the tempo (as the render tool reads it).
+    void loadPreset(const std::string& path, double now);
     void savePreset(const std::string& path);
     void startRender();
     void cancelRender() { render_.cancel(); }
 
-    // A key pressed at `now`; `typing`: a text field has the keyboard.
-    void handleKey(const KeyPress& key, bool typing, double now);
+    // `typing`: a text field has the keyboard; then no shortcut fires (Ctrl+Q still quits). While a
+    // parameter is learning, and for keys mapped to parameters, the mapping comes before the
+    // shortcuts.
+    void handleKey(const KeyPress& key, bool typing);
+
+    // Whether the window may close now. While a render runs the user is asked first
+    // (state().askingToClose) and answers with answerClose.
+    bool requestClose();
+    void answerClose(bool cancelRenderAndQuit);
 
 private:
     void simulateWithoutSource(bool none);
+    control::Outcome::What applyControl(const control::Message& message);
 
     StudioState& state_;
     EffectPort& effect_;

@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
-#include <thread>
 
 #include "gl/GL.h"
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <imgui_freetype.h>
+#include <imgui_internal.h>
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
 
@@ -22,31 +22,29 @@
 #include "tools/studio/Projector.h"
 #include "tools/studio/Recorder.h"
 #include "tools/studio/StudioActions.h"
+#include "tools/studio/StudioLayout.h"
 #include "tools/studio/StudioState.h"
 #include "tools/studio/UiProbe.h"
+#include "tools/studio/control/MidiInput.h"
+#include "tools/studio/control/OscInput.h"
 #include "tools/studio/panels/Panels.h"
 
 namespace studio {
 
 namespace {
 
-constexpr float kLeftPanelWidth = 340.0f;
-constexpr float kRightPanelWidth = 390.0f;
-constexpr float kLogHeight = 130.0f;
 // The window redraws at most this often; a faster loop would only burn the shared CPU.
 constexpr double kMaxLoopRate = 60.0;
 // Recordings without a source rate (live inputs, no input) are written at this rate.
 constexpr double kRecordFallbackFps = 30.0;
 // Readers of the effect's outputs, each fencing its own drawing.
 constexpr int kWindowReader = 0, kProjectorReader = 1;
+// How often MIDI ports are looked for again, for controllers plugged in while the studio runs.
+constexpr double kMidiScanSeconds = 5.0;
 
 // KeyPress names printable keys by their character, as GLFW numbers them.
 static_assert(GLFW_KEY_SPACE == ' ' && GLFW_KEY_1 == '1' && GLFW_KEY_A == 'A' && GLFW_KEY_Z == 'Z');
 static_assert(GLFW_KEY_ESCAPE == kKeyEscape);
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 std::string formatFloat(const char* format, double v) {
     char text[64];
@@ -79,28 +77,33 @@ private:
     bool createWindow();
     void destroyWindow();
     void loadPlugin(const std::string& path);
-    void handleEvents(double now);
+    void handleEvents();
     void ensureInstance();
     void followEffect(double now);
     void toggleFullscreen();
     void toggleProjector();
     void toggleRecording(double now);
     void drawPanels(double now);
+    void askBeforeClosing();
+    bool textFieldHasKeyboard() const;
     void probeState();
     void countFrame(double now);
+    void startControllers();
+    void pollControllers(double now);
 
     static void keyCallback(GLFWwindow* window, int key, int scancode, int action, int mods);
     static void dropCallback(GLFWwindow* window, int count, const char** paths);
+    static void mouseButtonCallback(GLFWwindow* window, int button, int action, int mods);
+    static void closeCallback(GLFWwindow* window);
 
     StudioOptions options_;
-    Clock::time_point start_ = Clock::now();
     GLFWwindow* window_ = nullptr;
     GLFWwindow* effectWindow_ = nullptr;  // hidden: only its GL context, for the effect thread
     unsigned checkerTexture_ = 0;
     int windowedPos_[4] = {0, 0, 0, 0};
     UiProbe probe_;
     StudioState state_;
-    LiveEffect preview_{[this] { return secondsSince(start_); }};
+    LiveEffect preview_{[] { return glfwGetTime(); }};
     EffectThread::Output output_;
     std::string effectError_;
     Projector projector_;
@@ -108,6 +111,12 @@ private:
     LivePort port_{preview_};
     StudioActions actions_{state_, port_, options_};
     std::deque<KeyPress> keys_;
+    double pressTime_ = 0.0;
+    // Declared after the state and actions they feed, so they stop first.
+    control::MessageQueue controlQueue_;
+    control::OscInput osc_{controlQueue_};
+    control::MidiInput midi_{controlQueue_};
+    double nextMidiScan_ = 0.0;
 };
 
 int StudioApp::run() {
@@ -126,20 +135,23 @@ int StudioApp::run() {
         actions_.openPath(options_.source);
     else
         actions_.openSource(SourceRequest{});
-    if (!options_.presetPath.empty() && preview_.loaded()) actions_.loadPreset(options_.presetPath);
+    if (!options_.presetPath.empty() && preview_.loaded()) actions_.loadPreset(options_.presetPath, 0.0);
+    startControllers();
     if (options_.projectorMonitor > 0) {
         state_.projectorChoice = options_.projectorMonitor - 1;
         toggleProjector();
     }
 
-    const Clock::time_point& start = start_;
-    state_.statsStart = secondsSince(start);
+    // One clock for the loop, the input events and the effect thread: GLFW's, which the callbacks
+    // (and any thread) can read.
+    glfwSetTime(0.0);
+    state_.statsStart = 0.0;
     while (!glfwWindowShouldClose(window_)) {
-        const double loopStart = secondsSince(start);
+        const double loopStart = glfwGetTime();
         glfwPollEvents();
-        const double now = secondsSince(start);
+        const double now = glfwGetTime();
         state_.now = now;
-        handleEvents(now);
+        pollControllers(now);
         actions_.pumpFrames(now);
         ensureInstance();
         followEffect(now);
@@ -148,7 +160,10 @@ int StudioApp::run() {
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
         ImGui::NewFrame();
+        state_.textFieldKeepsKeys = false;
         drawPanels(now);
+        // Keys after the panels: a click that put a text field in charge this frame has been seen.
+        handleEvents();
         ImGui::Render();
         int fbw = 0, fbh = 0;
         glfwGetFramebufferSize(window_, &fbw, &fbh);
@@ -169,10 +184,12 @@ int StudioApp::run() {
 
         countFrame(now);
         if (options_.quitAfter > 0 && now >= options_.quitAfter) glfwSetWindowShouldClose(window_, GLFW_TRUE);
-        const double spare = 1.0 / kMaxLoopRate - (secondsSince(start) - loopStart);
-        if (spare > 0) std::this_thread::sleep_for(std::chrono::duration<double>(spare));
+        // Idle until the next frame is due, but take events as they come, so the callbacks note
+        // their moments.
+        const double due = loopStart + 1.0 / kMaxLoopRate;
+        for (double spare = due - glfwGetTime(); spare > 0; spare = due - glfwGetTime()) glfwWaitEventsTimeout(spare);
     }
-    const double elapsed = secondsSince(start) - std::max(0.0, state_.firstFrameAt);
+    const double elapsed = glfwGetTime() - std::max(0.0, state_.firstFrameAt);
     if (options_.stats && state_.firstFrameAt >= 0 && elapsed > 0) {
         const EffectThread::Stats effect = preview_.stats();
         std::printf(
@@ -182,7 +199,7 @@ int StudioApp::run() {
             effect.frames ? 1000.0 * effect.totalSeconds / static_cast<double>(effect.frames) : 0.0,
             state_.sourceFrames / elapsed, elapsed, preview_.width(), preview_.height());
     }
-    if (state_.recording) toggleRecording(secondsSince(start));
+    if (state_.recording) toggleRecording(glfwGetTime());
     actions_.shutdown();
     destroyWindow();
     return 0;
@@ -243,7 +260,9 @@ bool StudioApp::createWindow() {
     glfwSetWindowUserPointer(window_, this);
     // Installed before ImGui's, which calls them after its own.
     glfwSetKeyCallback(window_, keyCallback);
+    glfwSetMouseButtonCallback(window_, mouseButtonCallback);
     glfwSetDropCallback(window_, dropCallback);
+    glfwSetWindowCloseCallback(window_, closeCallback);
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;  // the layout is fixed; nothing to remember
@@ -285,9 +304,21 @@ void StudioApp::destroyWindow() {
     window_ = nullptr;
 }
 
+// Events carry no time: the callbacks note it as they are called, within the poll that delivers
+// them, so a tap counts when it happened rather than when the loop gets to it.
 void StudioApp::keyCallback(GLFWwindow* window, int key, int, int action, int mods) {
     auto* app = static_cast<StudioApp*>(glfwGetWindowUserPointer(window));
-    if (app && action == GLFW_PRESS) app->keys_.push_back(KeyPress{key, (mods & GLFW_MOD_CONTROL) != 0});
+    if (app && action == GLFW_PRESS) app->keys_.push_back(KeyPress{key, (mods & GLFW_MOD_CONTROL) != 0, glfwGetTime()});
+}
+
+void StudioApp::mouseButtonCallback(GLFWwindow* window, int, int action, int) {
+    auto* app = static_cast<StudioApp*>(glfwGetWindowUserPointer(window));
+    if (app && action == GLFW_PRESS) app->pressTime_ = glfwGetTime();
+}
+
+void StudioApp::closeCallback(GLFWwindow* window) {
+    auto* app = static_cast<StudioApp*>(glfwGetWindowUserPointer(window));
+    if (app && !app->actions_.requestClose()) glfwSetWindowShouldClose(window, GLFW_FALSE);
 }
 
 void StudioApp::dropCallback(GLFWwindow* window, int count, const char** paths) {
@@ -299,18 +330,23 @@ void StudioApp::loadPlugin(const std::string& path) {
     std::string error;
     if (!preview_.load(path, error)) {
         state_.pluginError = error;
-        actions_.message(error, true);
+        actions_.message(Topic::Effect, error, true);
         return;
     }
     state_.pluginError.clear();
     state_.needInstance = true;
-    actions_.message("loaded " + preview_.pluginName() + " from " + path, false);
+    actions_.message(Topic::Effect, "loaded " + preview_.pluginName() + " from " + path, false);
 }
 
-void StudioApp::handleEvents(double now) {
-    const bool typing = ImGui::GetCurrentContext() && ImGui::GetIO().WantTextInput;
+bool StudioApp::textFieldHasKeyboard() const {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    return state_.textFieldKeepsKeys || (g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId);
+}
+
+void StudioApp::handleEvents() {
+    const bool typing = textFieldHasKeyboard();
     while (!keys_.empty()) {
-        actions_.handleKey(keys_.front(), typing, now);
+        actions_.handleKey(keys_.front(), typing);
         keys_.pop_front();
     }
     if (state_.wantClose) glfwSetWindowShouldClose(window_, GLFW_TRUE);
@@ -319,8 +355,37 @@ void StudioApp::handleEvents(double now) {
     state_.wantFullscreenToggle = false;
     if (state_.wantProjectorToggle) toggleProjector();
     state_.wantProjectorToggle = false;
-    if (state_.wantRecordToggle) toggleRecording(now);
+    if (state_.wantRecordToggle) toggleRecording(state_.now);
     state_.wantRecordToggle = false;
+}
+
+void StudioApp::startControllers() {
+    if (options_.oscPort >= 0) {
+        std::string error;
+        if (osc_.start(options_.oscPort, error)) {
+            state_.oscStatus = "OSC: UDP port " + std::to_string(osc_.port());
+            actions_.message(Topic::Control, "listening for OSC on UDP port " + std::to_string(osc_.port()), false);
+        } else {
+            // Not an error of the session: the studio works without OSC (another studio may have
+            // the port), and the Controls section keeps saying so.
+            state_.oscStatus = "OSC: off (port " + std::to_string(options_.oscPort) + " unavailable)";
+            actions_.message(Topic::Control, error, false);
+        }
+    }
+    if (options_.midi) pollControllers(0.0);
+}
+
+void StudioApp::pollControllers(double now) {
+    if (options_.midi && now >= nextMidiScan_) {
+        nextMidiScan_ = now + kMidiScanSeconds;
+        for (const std::string& line : midi_.open(options_.midiPorts)) actions_.message(Topic::Control, line, false);
+        const std::size_t ports = midi_.openPorts().size();
+        state_.midiStatus = !control::MidiInput::sequencerPresent() ? "MIDI: no sequencer"
+                            : ports == 1                            ? "MIDI: 1 port"
+                                                                    : "MIDI: " + std::to_string(ports) + " ports";
+    }
+    // Messages from the network and sequencer threads take effect here, on the window's thread.
+    for (const control::Message& m : controlQueue_.drain()) actions_.controlMessage(m);
 }
 
 void StudioApp::ensureInstance() {
@@ -344,7 +409,7 @@ void StudioApp::followEffect(double now) {
     const std::string error = preview_.error();
     if (error != effectError_) {
         effectError_ = error;
-        if (!error.empty()) actions_.message(error, true);
+        if (!error.empty()) actions_.message(Topic::Effect, error, true);
     }
     // A recording that failed while it ran (a full disk, a new output size) ends with its reason.
     if (state_.recording && !recorder_.recording()) toggleRecording(now);
@@ -365,19 +430,19 @@ void StudioApp::toggleProjector() {
     if (projector_.isOpen()) {
         projector_.close();
         state_.projectorOpen = -1;
-        actions_.message("projector closed", false);
+        actions_.message(Topic::Output, "projector closed", false);
         return;
     }
     std::string error;
     if (!projector_.open(window_, state_.projectorChoice, error)) {
-        actions_.message(error, true);
+        actions_.message(Topic::Output, error, true);
         return;
     }
     // Keys pressed while the projector has the pointer act as on the control window.
     glfwSetWindowUserPointer(projector_.window(), this);
     glfwSetKeyCallback(projector_.window(), keyCallback);
     state_.projectorOpen = state_.projectorChoice;
-    actions_.message("projector on monitor " + std::to_string(state_.projectorChoice + 1), false);
+    actions_.message(Topic::Output, "projector on monitor " + std::to_string(state_.projectorChoice + 1), false);
 }
 
 void StudioApp::toggleRecording(double now) {
@@ -387,13 +452,14 @@ void StudioApp::toggleRecording(double now) {
         state_.recording = false;
         const long frames = recorder_.frames();
         if (recorder_.stop(now, error))
-            actions_.message("recorded " + recorder_.path() + " (" + std::to_string(frames) + " frames)", false);
+            actions_.message(Topic::Output, "recorded " + recorder_.path() + " (" + std::to_string(frames) + " frames)",
+                             false);
         else
-            actions_.message(error, true);
+            actions_.message(Topic::Output, error, true);
         return;
     }
     if (!output_.texture) {
-        actions_.message("nothing to record yet", true);
+        actions_.message(Topic::Output, "nothing to record yet", true);
         return;
     }
     // The source's own rate, so a recording of a clip plays at the clip's rate.
@@ -401,12 +467,12 @@ void StudioApp::toggleRecording(double now) {
     const double fps = timed ? state_.clock.rate() : kRecordFallbackFps;
     const render::Rate rate{static_cast<std::int64_t>(std::llround(fps * 1000.0)), 1000};
     if (!recorder_.start(state_.recordField, output_.width, output_.height, rate, now, error)) {
-        actions_.message(error, true);
+        actions_.message(Topic::Output, error, true);
         return;
     }
     state_.recording = true;
     preview_.record(&recorder_);
-    actions_.message("recording to " + state_.recordField, false);
+    actions_.message(Topic::Output, "recording to " + state_.recordField, false);
 }
 
 void StudioApp::toggleFullscreen() {
@@ -425,7 +491,7 @@ void StudioApp::toggleFullscreen() {
 }
 
 void StudioApp::drawPanels(double now) {
-    PanelContext c{state_, actions_, preview_, probe_, now, checkerTexture_, output_};
+    PanelContext c{state_, actions_, preview_, probe_, now, pressTime_, checkerTexture_, output_};
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     probe_.rect("window", 0, 0, display.x, display.y);
     int wx = 0, wy = 0;
@@ -434,17 +500,45 @@ void StudioApp::drawPanels(double now) {
     if (state_.fullscreen) {
         drawOutputView(c, ImVec2(0, 0), display);
     } else {
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(kLeftPanelWidth, display.y));
-        drawSidePanel(c);
-        ImGui::SetNextWindowPos(ImVec2(display.x - kRightPanelWidth, 0));
-        ImGui::SetNextWindowSize(ImVec2(kRightPanelWidth, display.y));
-        drawParameterPanel(c);
-        const float viewWidth = std::max(1.0f, display.x - kLeftPanelWidth - kRightPanelWidth);
-        drawOutputView(c, ImVec2(kLeftPanelWidth, 0), ImVec2(viewWidth, std::max(1.0f, display.y - kLogHeight)));
-        drawLogPanel(c, ImVec2(kLeftPanelWidth, display.y - kLogHeight), ImVec2(viewWidth, kLogHeight));
+        const StudioLayout layout = layoutFor(display.x, display.y);
+        auto place = [this](const char* name, const Box& b) {
+            ImGui::SetNextWindowPos(ImVec2(b.x, b.y));
+            ImGui::SetNextWindowSize(ImVec2(b.width, b.height));
+            probe_.rect(name, b.x, b.y, b.right(), b.bottom());
+        };
+        place("panel side", layout.side);
+        if (layout.tabbed) {
+            drawTabbedPanel(c);
+        } else {
+            drawSidePanel(c);
+            place("panel parameters", layout.parameters);
+            drawParameterPanel(c);
+        }
+        probe_.rect("panel view", layout.view.x, layout.view.y, layout.view.right(), layout.view.bottom());
+        drawOutputView(c, ImVec2(layout.view.x, layout.view.y), ImVec2(layout.view.width, layout.view.height));
+        drawLogPanel(c, ImVec2(layout.log.x, layout.log.y), ImVec2(layout.log.width, layout.log.height));
     }
+    askBeforeClosing();
     probeState();
+}
+
+void StudioApp::askBeforeClosing() {
+    const char* title = "A render is running";
+    if (state_.askingToClose && !ImGui::IsPopupOpen(title)) ImGui::OpenPopup(title);
+    if (!ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
+    ImGui::TextUnformatted("Quit now and the render stops where it is.");
+    if (ImGui::Button("Keep rendering")) {
+        actions_.answerClose(false);
+        ImGui::CloseCurrentPopup();
+    }
+    probe_.lastItem("close-keep-rendering");
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel and quit")) {
+        actions_.answerClose(true);
+        ImGui::CloseCurrentPopup();
+    }
+    probe_.lastItem("close-cancel-render");
+    ImGui::EndPopup();
 }
 
 void StudioApp::probeState() {
@@ -468,11 +562,17 @@ void StudioApp::probeState() {
     probe_.state("message", state_.banner);
     probe_.state("message-is-error", state_.bannerIsError ? "yes" : "no");
     probe_.state("output-size", std::to_string(preview_.width()) + "x" + std::to_string(preview_.height()));
-    probe_.state("bpm", formatFloat("%.2f", state_.beat.bpm()));
+    probe_.state("bpm", formatFloat(kBpmFormat, state_.beat.bpm()));
     probe_.state("beat", state_.beat.enabled() ? "on" : "off");
     const char* renderState[] = {"idle", "running", "done", "failed", "cancelled"};
     probe_.state("render", renderState[static_cast<int>(actions_.render().state())]);
     probe_.state("render-message", actions_.render().message());
+    probe_.state("osc-port", std::to_string(osc_.port()));
+    probe_.state("learning", state_.controls.armed());
+    std::string mappings;
+    for (const control::Mapping& m : state_.controls.mappings())
+        mappings += (mappings.empty() ? "" : "; ") + m.param + " = " + control::describe(m.source);
+    probe_.state("mappings", mappings);
     const ParamModel& model = preview_.model();
     if (const Control* look = model.find("Look")) probe_.state("look", model.optionLabel(*look));
     if (const Control* detect = model.find(render::kDetectParam)) probe_.state("detect", model.optionLabel(*detect));

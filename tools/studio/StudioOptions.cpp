@@ -1,5 +1,7 @@
 #include "tools/studio/StudioOptions.h"
 
+#include <cmath>
+
 #include <CLI/CLI.hpp>
 
 #include "tools/render/ParamCatalog.h"
@@ -13,9 +15,9 @@ const char* const kVersionLine = "sentrylume-studio 0.0.0-dev";
 
 // Values are taken as text and checked after parsing, so every message names the option.
 struct RawArguments {
-    std::string source, plugin, preset, renderTo, probe, size, liveSize, window, quitAfter;
+    std::string source, plugin, preset, renderTo, probe, size, liveSize, window, quitAfter, oscPort, midiIn;
     std::string recordTo, folderFps, projector, effectDelay;
-    bool stats = false, version = false;
+    bool stats = false, version = false, noOsc = false, noMidi = false;
 };
 
 void declare(CLI::App& app, RawArguments& a) {
@@ -36,6 +38,12 @@ void declare(CLI::App& app, RawArguments& a) {
     app.add_option("--window", a.window, "the window size (default 1480x860)")->type_name("WxH");
     app.add_option("--render-to", a.renderTo, "the Render… action's output file (default studio-render.mp4)")
         ->type_name("PATH");
+    app.add_option("--osc-port", a.oscPort, "listen for OSC control on this UDP port (default 9000; 0: any free one)")
+        ->type_name("N");
+    app.add_flag("--no-osc", a.noOsc, "no OSC control");
+    app.add_option("--midi-in", a.midiIn, "listen only to the MIDI ports whose name contains TEXT (default: all)")
+        ->type_name("TEXT");
+    app.add_flag("--no-midi", a.noMidi, "no MIDI control");
     app.add_option("--record-to", a.recordTo, "the record button's output file (default studio-record.mp4)")
         ->type_name("PATH");
     app.add_option("--folder-fps", a.folderFps, "the rate a folder of images plays at (default 30)")->type_name("N");
@@ -100,6 +108,17 @@ ParseResult parseStudioArguments(int argc, const char* const* argv, StudioOption
     if (given("--live-size") && !size("--live-size", a.liveSize, o.liveWidth, o.liveHeight)) return ParseResult::Error;
     if (given("--window") && !size("--window", a.window, o.windowWidth, o.windowHeight)) return ParseResult::Error;
     if (a.stats) o.stats = true;
+    if (given("--osc-port")) {
+        double port = -1;
+        if (!render::parseNumber(a.oscPort, port) || port < 0 || port > 65535 || port != std::floor(port)) {
+            error = "bad port \"" + a.oscPort + "\" for --osc-port (want 0 to 65535)";
+            return ParseResult::Error;
+        }
+        o.oscPort = static_cast<int>(port);
+    }
+    if (a.noOsc) o.oscPort = -1;
+    if (given("--midi-in")) o.midiPorts = a.midiIn;
+    if (a.noMidi) o.midi = false;
     if (given("--record-to")) o.recordPath = a.recordTo;
     // A number for an option: at least `least`, or above it when `strict`.
     auto number = [&error](const char* option, const std::string& text, double least, bool strict, double& out) {

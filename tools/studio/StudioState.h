@@ -8,6 +8,7 @@
 #include "tools/studio/EffectThread.h"
 #include "tools/studio/FramePump.h"
 #include "tools/studio/PlayClock.h"
+#include "tools/studio/control/ControlMap.h"
 
 namespace studio {
 
@@ -23,6 +24,11 @@ inline constexpr int kSizeCount = static_cast<int>(sizeof kSizes / sizeof kSizes
 // Without a source and without a chosen size the effect draws at this size.
 inline constexpr int kNoSourceWidth = 1280, kNoSourceHeight = 720;
 inline constexpr std::size_t kMaxLogLines = 500;
+// How the tempo is shown: two decimals, enough to type back a tapped tempo.
+inline constexpr const char* kBpmFormat = "%.2f";
+
+// What a message is about. A success clears an error about the same thing from over the picture.
+enum class Topic { Effect, Source, Preset, Picture, Render, Control, Output };  // Output: projector, recording
 
 // The open source as the panels show it (the pump itself lives in the actions).
 struct SourceStatus {
@@ -63,6 +69,11 @@ struct StudioState {
     bool checkerboard = true;
     bool fullscreen = false;
 
+    // Controllers: the mappings (saved with presets) and what the MIDI and OSC inputs said.
+    control::ControlMap controls;
+    std::string oscStatus = "OSC: off";
+    std::string midiStatus = "MIDI: off";
+
     // Presets and render
     std::string presetField = "studio-preset.json";
     std::string renderField = "studio-render.mp4";
@@ -79,12 +90,16 @@ struct StudioState {
     std::deque<std::string> log;
     std::string banner;
     bool bannerIsError = false;
+    Topic bannerTopic = Topic::Effect;
 
     // Requests the window carries out (the actions have no window).
     bool wantFullscreenToggle = false;
     bool wantProjectorToggle = false;
     bool wantRecordToggle = false;
     bool wantClose = false;
+    bool askingToClose = false;  // a render is running: keep rendering, or cancel and quit?
+    // A text field keeps the keyboard after Enter; until it has it again, keys are still its.
+    bool textFieldKeepsKeys = false;
 
     // Rates over half a second: the window's frames, source frames handed to the effect; and the
     // effect's own account of its frames.

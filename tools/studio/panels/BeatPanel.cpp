@@ -8,12 +8,15 @@ void drawBeatPanel(PanelContext& c) {
     if (ImGui::Checkbox("No beat", &noBeat)) beat.setEnabled(!noBeat);
     c.probe.lastItem("no-beat");
     if (!beat.enabled()) return;
-    float bpm = static_cast<float>(beat.bpm());
-    ImGui::SetNextItemWidth(110);
-    if (ImGui::InputFloat("BPM", &bpm, 1.0f, 10.0f, "%.1f")) c.actions.setBpm(bpm, c.now);
+    double bpm = beat.bpm();
+    ImGui::SetNextItemWidth(120);
+    if (ImGui::InputDouble("BPM", &bpm, 0.0, 0.0, kBpmFormat)) c.actions.setBpm(bpm, c.now);
+    keepKeyboardAfterEnter(c);
     c.probe.lastItem("bpm");
     ImGui::SameLine();
-    if (ImGui::Button("Tap")) c.actions.tap(c.now);
+    // A tap counts when the button goes down, at the time of that press.
+    ImGui::Button("Tap");
+    if (ImGui::IsItemActivated()) c.actions.tap(c.pressTime);
     c.probe.lastItem("tap");
     ImGui::SameLine();
     // Four lamps, the current beat lit; the first of the bar brighter.

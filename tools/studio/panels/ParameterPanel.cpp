@@ -4,6 +4,7 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "tools/studio/StudioLayout.h"
 #include "tools/studio/panels/Panels.h"
 
 namespace studio {
@@ -21,16 +22,52 @@ std::string literalFormat(const std::string& text) {
     return out;
 }
 
+// Right-click on a mappable parameter's row: learn a controller for it, or forget the one it has.
+void drawLearnMenu(PanelContext& ctx, const Control& c, bool rowHovered) {
+    if (rowHovered && ImGui::IsMouseReleased(ImGuiMouseButton_Right)) ImGui::OpenPopup("learn-menu");
+    if (!ImGui::BeginPopup("learn-menu")) return;
+    const bool learning = ctx.state.controls.armed() == c.name;
+    if (ImGui::MenuItem(learning ? "Learning… (Escape cancels)" : "Learn", nullptr, false, !learning))
+        ctx.actions.learn(c);
+    ctx.probe.lastItem("menu learn");
+    if (ImGui::MenuItem("Forget", nullptr, false, ctx.state.controls.find(c.name) != nullptr))
+        ctx.actions.forget(c.name);
+    ctx.probe.lastItem("menu forget");
+    ImGui::EndPopup();
+}
+
 void drawControl(PanelContext& ctx, const Control& c) {
     ParamModel& model = ctx.preview.model();
     ImGui::PushID(static_cast<int>(c.index[0]));
     std::vector<ParamChange> changes;
-    const float labelWidth = 120.0f;
-    const float resetWidth = ImGui::GetFrameHeight() + ImGui::GetStyle().ItemSpacing.x;
+    // The names get a column of their own; one too long for it is cut, and shown whole on hover.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float labelWidth = std::clamp(ImGui::GetContentRegionAvail().x * 0.36f, 80.0f, 140.0f);
+    const float resetWidth = ImGui::GetFrameHeight() + style.ItemSpacing.x;
+    const float start = ImGui::GetCursorPosX();
+    const control::ControlMap& controls = ctx.state.controls;
+    const control::Mapping* mapping = controls.find(c.name);
+    const bool learning = controls.armed() == c.name;
     ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(c.name.c_str());
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", c.name.c_str());
-    ImGui::SameLine(labelWidth);
+    const std::string label = fitLabel(c.name, labelWidth - style.ItemSpacing.x,
+                                       [](const std::string& t) { return ImGui::CalcTextSize(t.c_str()).x; });
+    // A learning parameter's name lights up; a mapped one is marked and says its control.
+    if (learning)
+        ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.2f, 1.0f), "%s", label.c_str());
+    else if (mapping)
+        ImGui::TextColored(ImVec4(0.45f, 0.8f, 1.0f, 1.0f), "%s", label.c_str());
+    else
+        ImGui::TextUnformatted(label.c_str());
+    bool rowHovered = ImGui::IsItemHovered();
+    if (rowHovered) {
+        if (learning)
+            ImGui::SetTooltip("%s: waiting for a control (Escape cancels)", c.name.c_str());
+        else if (mapping)
+            ImGui::SetTooltip("%s: %s", c.name.c_str(), control::describe(mapping->source).c_str());
+        else
+            ImGui::SetTooltip("%s", c.name.c_str());
+    }
+    ImGui::SameLine(start + labelWidth);
     ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - resetWidth);
     const std::string shown = literalFormat(ctx.preview.display(c.index[0]));
     switch (c.kind) {
@@ -66,6 +103,7 @@ void drawControl(PanelContext& ctx, const Control& c) {
                 if (i) ImGui::SameLine();
                 if (ImGui::RadioButton(c.labels[i].c_str(), current == c.labels[i]))
                     model.setOption(c, c.labels[i], changes);
+                rowHovered = rowHovered || ImGui::IsItemHovered();
                 ctx.probe.lastItem("param " + c.name + " " + c.labels[i]);
             }
             break;
@@ -79,17 +117,18 @@ void drawControl(PanelContext& ctx, const Control& c) {
         case ControlKind::Text: {
             std::string text = model.text(c.index[0]);
             if (ImGui::InputText("##v", &text)) changes.push_back(model.setText(c.index[0], text));
+            keepKeyboardAfterEnter(ctx);
             break;
         }
         case ControlKind::Event:
-            if (ImGui::Button("Trigger")) {
-                // An event fires on the change to 1 and is ready again at 0.
-                changes.push_back(model.set(c.index[0], 1.0f));
-                changes.push_back(model.set(c.index[0], 0.0f));
-            }
+            if (ImGui::Button("Trigger")) changes = model.trigger(c);
             break;
     }
-    if (c.kind != ControlKind::Tristate) ctx.probe.lastItem("param " + c.name);
+    if (c.kind != ControlKind::Tristate) {
+        ctx.probe.lastItem("param " + c.name);
+        rowHovered = rowHovered || ImGui::IsItemHovered();
+    }
+    drawLearnMenu(ctx, c, rowHovered && control::ControlMap::mappable(c));
     if (c.kind != ControlKind::Event) {
         ImGui::SameLine();
         if (ImGui::Button("R", ImVec2(ImGui::GetFrameHeight(), 0))) {
@@ -104,12 +143,9 @@ void drawControl(PanelContext& ctx, const Control& c) {
 
 }  // namespace
 
-void drawParameterPanel(PanelContext& c) {
-    ImGui::Begin("Parameters", nullptr,
-                 ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse);
+void drawParameterContents(PanelContext& c) {
     if (!c.preview.loaded()) {
         ImGui::TextWrapped("No effect loaded.");
-        ImGui::End();
         return;
     }
     ParamModel& model = c.preview.model();
@@ -125,7 +161,6 @@ void drawParameterPanel(PanelContext& c) {
             for (std::size_t i : group.controls) drawControl(c, model.controls()[i]);
         ImGui::PopID();
     }
-    ImGui::End();
 }
 
 }  // namespace studio

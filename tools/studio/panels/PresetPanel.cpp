@@ -8,8 +8,9 @@ namespace studio {
 void drawPresetPanel(PanelContext& c) {
     ImGui::SetNextItemWidth(-1);
     ImGui::InputText("##preset", &c.state.presetField);
+    keepKeyboardAfterEnter(c);
     c.probe.lastItem("preset-path");
-    if (ImGui::Button("Load preset")) c.actions.loadPreset(c.state.presetField);
+    if (ImGui::Button("Load preset")) c.actions.loadPreset(c.state.presetField, c.now);
     c.probe.lastItem("preset-load");
     ImGui::SameLine();
     if (ImGui::Button("Save preset")) c.actions.savePreset(c.state.presetField);

@@ -8,6 +8,7 @@ namespace studio {
 void drawRenderPanel(PanelContext& c) {
     ImGui::SetNextItemWidth(-1);
     ImGui::InputText("##render", &c.state.renderField);
+    keepKeyboardAfterEnter(c);
     c.probe.lastItem("render-path");
     const RenderTask& task = c.actions.render();
     const RenderTask::State state = task.state();

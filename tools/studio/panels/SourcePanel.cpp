@@ -1,3 +1,5 @@
+#include <iterator>
+
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
@@ -5,22 +7,40 @@
 
 namespace studio {
 
+namespace {
+
+// Items of a row go on to the next line when the panel is too narrow for them.
+void sameLineIfRoom(float nextWidth) {
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+    if (ImGui::GetItemRectMax().x + spacing + nextWidth <= right) ImGui::SameLine();
+}
+
+}  // namespace
+
 void drawSourcePanel(PanelContext& c) {
     StudioState& s = c.state;
     int kind = static_cast<int>(s.sourceChoice);
-    ImGui::RadioButton("Video", &kind, static_cast<int>(SourceKind::VideoFile));
-    c.probe.lastItem("source-video");
-    ImGui::SameLine();
-    ImGui::RadioButton("Images", &kind, static_cast<int>(SourceKind::ImageFolder));
-    ImGui::SameLine();
-    ImGui::RadioButton("Live", &kind, static_cast<int>(SourceKind::Live));
-    ImGui::SameLine();
-    ImGui::RadioButton("None", &kind, static_cast<int>(SourceKind::None));
-    c.probe.lastItem("source-none");
+    const struct {
+        const char* label;
+        SourceKind kind;
+        const char* probe;
+    } choices[] = {{"Video", SourceKind::VideoFile, "source-video"},
+                   {"Images", SourceKind::ImageFolder, "source-images"},
+                   {"Live", SourceKind::Live, "source-live"},
+                   {"None", SourceKind::None, "source-none"}};
+    for (std::size_t i = 0; i < std::size(choices); ++i) {
+        if (i)
+            sameLineIfRoom(ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x +
+                           ImGui::CalcTextSize(choices[i].label).x);
+        ImGui::RadioButton(choices[i].label, &kind, static_cast<int>(choices[i].kind));
+        c.probe.lastItem(choices[i].probe);
+    }
     s.sourceChoice = static_cast<SourceKind>(kind);
     const char* hint = s.sourceChoice == SourceKind::Live ? "/dev/video0 or lavfi:testsrc" : "path";
     ImGui::SetNextItemWidth(-60);
-    const bool enter = ImGui::InputTextWithHint("##source", hint, &s.sourceField, ImGuiInputTextFlags_EnterReturnsTrue);
+    if (ImGui::InputTextWithHint("##source", hint, &s.sourceField)) c.actions.sourcePathTyped();
+    const bool enter = keepKeyboardAfterEnter(c);
     c.probe.lastItem("source-path");
     ImGui::SameLine();
     if (ImGui::Button("Open") || enter) c.actions.openFromPanel();
