@@ -111,6 +111,7 @@ private:
     LivePort port_{preview_};
     StudioActions actions_{state_, port_, options_};
     std::deque<KeyPress> keys_;
+    long keyArrivedInFrame_ = -1;  // the window frame the latest key press came in (for tests)
     double pressTime_ = 0.0;
     // Declared after the state and actions they feed, so they stop first.
     control::MessageQueue controlQueue_;
@@ -308,7 +309,10 @@ void StudioApp::destroyWindow() {
 // them, so a tap counts when it happened rather than when the loop gets to it.
 void StudioApp::keyCallback(GLFWwindow* window, int key, int, int action, int mods) {
     auto* app = static_cast<StudioApp*>(glfwGetWindowUserPointer(window));
-    if (app && action == GLFW_PRESS) app->keys_.push_back(KeyPress{key, (mods & GLFW_MOD_CONTROL) != 0, glfwGetTime()});
+    if (app && action == GLFW_PRESS) {
+        app->keys_.push_back(KeyPress{key, (mods & GLFW_MOD_CONTROL) != 0, glfwGetTime()});
+        app->keyArrivedInFrame_ = app->state_.windowFrames;
+    }
 }
 
 void StudioApp::mouseButtonCallback(GLFWwindow* window, int, int action, int) {
@@ -546,6 +550,7 @@ void StudioApp::probeState() {
     probe_.state("frame", std::to_string(state_.frameIndex));
     probe_.state("rendered", std::to_string(state_.effect.frames));
     probe_.state("window-frames", std::to_string(state_.windowFrames));
+    probe_.state("key-frame", std::to_string(keyArrivedInFrame_));
     probe_.state("window-fps", formatFloat("%.1f", state_.fps));
     probe_.state("source-fps", formatFloat("%.1f", state_.sourceFps));
     probe_.state("effect-ms", formatFloat("%.2f", state_.effect.effectMs));
