@@ -23,7 +23,7 @@ struct HostBoundary : ::testing::Test {
         ASSERT_TRUE(host().loaded()) << host().error();
         ASSERT_NE(testgl::sharedContext(), nullptr);
         target.create(96, 54);
-        ffglhost::FfglHost::clearLogs();
+        host().clearLogs();
         drainGLErrors();
     }
     void TearDown() override {

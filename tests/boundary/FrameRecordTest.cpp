@@ -50,7 +50,7 @@ TEST_F(HostBoundary, FrameRecordsWithMissingOrInconsistentInputs) {
     }
     EXPECT_EQ(host().deinstantiate(id), FF_SUCCESS);
     glDeleteTextures(1, &texture);
-    EXPECT_TRUE(ffglhost::FfglHost::logs().empty());
+    EXPECT_TRUE(host().logs().empty());
 }
 
 // Names the GL never made are the host's error and GL reports it as such; the plugin still

@@ -45,7 +45,7 @@ TEST_F(HostBoundary, LogCallbackClearedWhileAnInstanceFails) {
     host().processFrame(id, nullptr, target.fbo);  // may log; must not call a null callback
     boundary::drainGLErrors();
     host().setLogCapture(true);
-    EXPECT_TRUE(ffglhost::FfglHost::logs().empty());
+    EXPECT_TRUE(host().logs().empty());
     EXPECT_EQ(host().resize(id, 96, 54), FF_SUCCESS);
     EXPECT_EQ(host().processFrame(id, nullptr, target.fbo), FF_SUCCESS);
     EXPECT_EQ(host().deinstantiate(id), FF_SUCCESS);

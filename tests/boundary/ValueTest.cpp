@@ -66,14 +66,14 @@ TEST_F(HostBoundary, EveryFloatParameterAtNonFiniteAndHugeValuesWhileFramesRun) 
          {"Tracking Fog", "Night Vision", "Thermal", "Point Cloud", "Ink Trails", "Cyber HUD", "Original"}) {
         for (float v : values) {
             for (const auto& p : params)
-                if (p.type != FF_TYPE_TEXT) host().setFloat(id, p.index, v);
+                if (p.ffglType != FF_TYPE_TEXT) host().setFloat(id, static_cast<unsigned>(p.index), v);
             ASSERT_TRUE(host().setOption(id, "Look", look));
             ASSERT_TRUE(host().setOption(id, "Detect", "Simulated"));
             EXPECT_EQ(host().processFrame(id, nullptr, target.fbo), FF_SUCCESS) << look << " " << v;
             ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << look << " " << v;
         }
     }
-    for (const std::string& m : ffglhost::FfglHost::logs()) ADD_FAILURE() << m;
+    for (const std::string& m : host().logs()) ADD_FAILURE() << m;
     EXPECT_EQ(host().deinstantiate(id), FF_SUCCESS);
 }
 

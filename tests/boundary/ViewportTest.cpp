@@ -46,13 +46,13 @@ TEST_F(HostBoundary, AViewportBeyondTheLargestTextureDoesNotCrashAndRecovers) {
     EXPECT_EQ(host().resize(id, huge, huge), FF_SUCCESS);
     host().processFrame(id, nullptr, target.fbo);  // success or failure, but a return
     boundary::drainGLErrors();
-    ffglhost::FfglHost::clearLogs();
+    host().clearLogs();
 
     EXPECT_EQ(host().resize(id, 96, 54), FF_SUCCESS);
     EXPECT_EQ(host().processFrame(id, nullptr, target.fbo), FF_SUCCESS);
     EXPECT_EQ(host().processFrame(id, nullptr, target.fbo), FF_SUCCESS);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    EXPECT_TRUE(ffglhost::FfglHost::logs().empty()) << ffglhost::FfglHost::logs().front();
+    EXPECT_TRUE(host().logs().empty()) << host().logs().front();
     EXPECT_EQ(host().deinstantiate(id), FF_SUCCESS);
 }
 

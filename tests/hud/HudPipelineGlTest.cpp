@@ -73,7 +73,7 @@ protected:
     void SetUp() override {
         ASSERT_NE(testgl::sharedContext(), nullptr);
         ASSERT_TRUE(host().loaded()) << host().error();
-        ffglhost::FfglHost::clearLogs();
+        host().clearLogs();
     }
 };
 
@@ -161,7 +161,7 @@ TEST_F(HudPipeline, CyberHudDefaultsDrawEveryElementOverMovingSubjects) {
     EXPECT_TRUE(seen.labels);
     EXPECT_TRUE(seen.labelText);
     EXPECT_TRUE(seen.links);
-    EXPECT_TRUE(ffglhost::FfglHost::logs().empty());
+    EXPECT_TRUE(host().logs().empty());
 }
 
 // Feature points alone: small discs in pointColor on the subjects, nothing away from them.
@@ -247,7 +247,7 @@ TEST_F(HudPipeline, SimulatedTargetsWithoutInputDrawOnBlack) {
     EXPECT_EQ(bareLit, 0) << "the background without input is black";
     // Several boxes with label plates: thousands of pixels, not a stray few.
     EXPECT_GT(lit, 1500);
-    EXPECT_TRUE(ffglhost::FfglHost::logs().empty());
+    EXPECT_TRUE(host().logs().empty());
 }
 
 }  // namespace

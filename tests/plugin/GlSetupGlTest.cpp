@@ -29,7 +29,7 @@ TEST_F(PluginGL, ErrorPendingFromTheHostDoesNotFailTheNextInstance) {
     ffglhost::InputTexture input{texture, 64, 32, 0, 0};
     for (const char* look : {"Original", "Thermal"}) {
         SCOPED_TRACE(look);
-        ffglhost::FfglHost::clearLogs();
+        host().clearLogs();
         glEnable(0xDEAD);  // GL_INVALID_ENUM, left pending
         FFInstanceID id = host().instantiate(96, 54);
         ASSERT_NE(id, nullptr);
@@ -40,7 +40,7 @@ TEST_F(PluginGL, ErrorPendingFromTheHostDoesNotFailTheNextInstance) {
         const testgl::Rgba centre = testgl::pixelTopDown(target.read(), 96, 54, 48, 27);
         EXPECT_GT(centre.a, 0);
         EXPECT_GT(centre.r + centre.g + centre.b, 0);
-        EXPECT_TRUE(ffglhost::FfglHost::logs().empty()) << ffglhost::FfglHost::logs().front();
+        EXPECT_TRUE(host().logs().empty()) << host().logs().front();
         EXPECT_EQ(host().deinstantiate(id), FF_SUCCESS);
     }
     glDeleteTextures(1, &texture);
@@ -56,12 +56,12 @@ TEST(GlLoad, FailureIsLoggedOnceWhereTheLoadFails) {
             ffglhost::FfglHost fresh;
             int status = 2;
             if (fresh.load(SENTRYLUME_PLUGIN_PATH) && fresh.initialise() == FF_SUCCESS) {
-                ffglhost::FfglHost::clearLogs();
+                fresh.clearLogs();
                 const FFInstanceID id = fresh.instantiate(64, 36);
                 const std::string format = msg::kGlewFailed;
                 const std::string prefix = format.substr(0, format.find('%'));
                 int logged = 0;
-                for (const std::string& line : ffglhost::FfglHost::logs()) {
+                for (const std::string& line : fresh.logs()) {
                     std::fprintf(stderr, "log: %s\n", line.c_str());
                     logged += line.rfind(prefix, 0) == 0;
                 }

@@ -19,7 +19,7 @@ struct PluginGL : ::testing::Test {
         target.create(96, 54);
         glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
         glViewport(0, 0, 96, 54);
-        ffglhost::FfglHost::clearLogs();
+        host().clearLogs();
     }
     void TearDown() override {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -140,30 +140,30 @@ const Row kRows[] = {
 TEST(PluginParameters, AllFortyNineAsDeclared) {
     ASSERT_EQ(host().paramCount(), 49);
     ASSERT_EQ(sizeof kRows / sizeof kRows[0], 49u);
-    std::vector<ffglhost::ParamMeta> params = host().describeParams();
+    std::vector<ffglhost::ParamDesc> params = host().describeParams();
     ASSERT_EQ(params.size(), 49u);
     for (unsigned i = 0; i < 49; ++i) {
         const Row& row = kRows[i];
-        const ffglhost::ParamMeta& m = params[i];
+        const ffglhost::ParamDesc& m = params[i];
         SCOPED_TRACE(row.name);
         EXPECT_EQ(m.name, row.name);
-        EXPECT_EQ(m.type, row.type);
+        EXPECT_EQ(m.ffglType, row.type);
         if (row.type == FF_TYPE_TEXT) {
             EXPECT_EQ(m.defaultText, "PERSON, TARGET, SUBJECT");
         } else {
             EXPECT_EQ(m.defaultValue, row.def);
         }
         if (row.type == FF_TYPE_STANDARD || row.type == FF_TYPE_INTEGER) {
-            EXPECT_EQ(m.min, row.min);
-            EXPECT_EQ(m.max, row.max);
+            EXPECT_EQ(m.minValue, row.min);
+            EXPECT_EQ(m.maxValue, row.max);
         }
         EXPECT_EQ(m.group, row.group);
         EXPECT_TRUE(m.visible);
         EXPECT_EQ(m.usage, static_cast<FFUInt32>(FF_USAGE_STANDARD));
-        ASSERT_EQ(m.elements.size(), row.options.size());
+        ASSERT_EQ(m.optionLabels.size(), row.options.size());
         for (unsigned e = 0; e < row.options.size(); ++e) {
-            EXPECT_EQ(m.elements[e].name, row.options[e]);
-            EXPECT_EQ(m.elements[e].value, static_cast<float>(e));
+            EXPECT_EQ(m.optionLabels[e], row.options[e]);
+            EXPECT_EQ(m.optionValues[e], static_cast<float>(e));
         }
     }
 }

@@ -52,7 +52,7 @@ TEST_F(PluginGL, InstantiateProcessDeinstantiateLeaveANeutralState) {
     EXPECT_EQ(host().deinstantiate(id), FF_FAIL);                     // twice
     EXPECT_EQ(host().processFrame(id, &input, target.fbo), FF_FAIL);  // stale handle
     glDeleteTextures(1, &texture);
-    EXPECT_TRUE(ffglhost::FfglHost::logs().empty());
+    EXPECT_TRUE(host().logs().empty());
 }
 
 TEST_F(PluginGL, InstancesStartAtTheDefaultsAndShowDisplayStrings) {

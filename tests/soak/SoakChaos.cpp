@@ -4,7 +4,7 @@
 
 namespace soak {
 
-float SoakChaos::value(const ffglhost::ParamMeta& p) {
+float SoakChaos::value(const ffglhost::ParamDesc& p) {
     const float inf = std::numeric_limits<float>::infinity();
     switch (below(24)) {
         case 0:
@@ -18,21 +18,22 @@ float SoakChaos::value(const ffglhost::ParamMeta& p) {
         case 4:
             return -1e30f;
         case 5:
-            return p.max + 1000.0f;
+            return p.maxValue + 1000.0f;
         case 6:
-            return p.min - 1000.0f;
+            return p.minValue - 1000.0f;
         case 7:
             return 2147483648.0f;
         default:
             break;
     }
-    if (p.type == FF_TYPE_OPTION && !p.elements.empty()) {
-        if (chance(10)) return static_cast<float>(p.elements.size()) + static_cast<float>(below(5));
-        return p.elements[below(static_cast<std::uint32_t>(p.elements.size()))].value;
+    if (p.ffglType == FF_TYPE_OPTION && !p.optionValues.empty()) {
+        if (chance(10)) return static_cast<float>(p.optionValues.size()) + static_cast<float>(below(5));
+        return p.optionValues[below(static_cast<std::uint32_t>(p.optionValues.size()))];
     }
-    if (p.type == FF_TYPE_BOOLEAN) return static_cast<float>(below(2));
-    if (p.type == FF_TYPE_INTEGER) return static_cast<float>(static_cast<int>(uniform(p.min, p.max + 1.0f)));
-    return uniform(p.min, p.max);
+    if (p.ffglType == FF_TYPE_BOOLEAN) return static_cast<float>(below(2));
+    if (p.ffglType == FF_TYPE_INTEGER)
+        return static_cast<float>(static_cast<int>(uniform(p.minValue, p.maxValue + 1.0f)));
+    return uniform(p.minValue, p.maxValue);
 }
 
 std::string SoakChaos::randomBytes(std::size_t n) {

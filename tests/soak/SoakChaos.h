@@ -25,7 +25,7 @@ public:
 
     // A value for a float-carrying parameter: mostly within the declared range, sometimes a value
     // no sane host sends.
-    float value(const ffglhost::ParamMeta& p);
+    float value(const ffglhost::ParamDesc& p);
     std::string labelText();
     Viewport viewport();
 

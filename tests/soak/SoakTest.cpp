@@ -137,7 +137,7 @@ protected:
         soak::GlObjectCensus::install();
         soak::GlObjectCensus::reset();
         baselineThreads_ = soak::threadCount();
-        FfglHost::clearLogs();
+        host().clearLogs();
     }
 
     void TearDown() override {
@@ -151,16 +151,16 @@ protected:
 
     // Drains the log capture, failing on any error message.
     void checkLogs(int frame) {
-        for (const std::string& m : FfglHost::logs()) {
+        for (const std::string& m : host().logs()) {
             if (m.find("atlas full") != std::string::npos) ++atlasResets_;
             EXPECT_FALSE(isErrorMessage(m)) << "frame " << frame << ": " << m;
         }
-        FfglHost::clearLogs();
+        host().clearLogs();
     }
 
     void setRandomValue(FFInstanceID id, soak::SoakChaos& chaos) {
-        const ffglhost::ParamMeta& p = params_[chaos.below(static_cast<std::uint32_t>(params_.size()))];
-        if (p.type == FF_TYPE_TEXT) {
+        const ffglhost::ParamDesc& p = params_[chaos.below(static_cast<std::uint32_t>(params_.size()))];
+        if (p.ffglType == FF_TYPE_TEXT) {
             const std::string text = chaos.labelText();
             EXPECT_EQ(host().setText(id, p.index, text.c_str()), FF_SUCCESS);
         } else {
@@ -170,24 +170,24 @@ protected:
 
     // Walks the looks and detect modes in turn, so every pairing gets frames of its own.
     void setScene(FFInstanceID id, int scene) {
-        const ffglhost::ParamMeta* look = nullptr;
-        const ffglhost::ParamMeta* detect = nullptr;
-        const ffglhost::ParamMeta* background = nullptr;
+        const ffglhost::ParamDesc* look = nullptr;
+        const ffglhost::ParamDesc* detect = nullptr;
+        const ffglhost::ParamDesc* background = nullptr;
         for (const auto& p : params_) {
             if (p.name == "Look") look = &p;
             if (p.name == "Detect") detect = &p;
             if (p.name == "Background") background = &p;
         }
         ASSERT_TRUE(look && detect && background);
-        const auto pick = [](const ffglhost::ParamMeta& p, int k) {
-            return p.elements[static_cast<std::size_t>(k) % p.elements.size()].value;
+        const auto pick = [](const ffglhost::ParamDesc& p, int k) {
+            return p.optionValues[static_cast<std::size_t>(k) % p.optionValues.size()];
         };
         host().setFloat(id, look->index, pick(*look, scene));
-        host().setFloat(id, detect->index, pick(*detect, scene / static_cast<int>(look->elements.size())));
+        host().setFloat(id, detect->index, pick(*detect, scene / static_cast<int>(look->optionValues.size())));
         host().setFloat(id, background->index, pick(*background, scene / 3));
     }
 
-    std::vector<ffglhost::ParamMeta> params_;
+    std::vector<ffglhost::ParamDesc> params_;
     int labelText_ = -1;
     testgl::Framebuffer target_;
     MovingInput inputs_[2];

@@ -300,16 +300,15 @@ protected:
         return image;
     }
     // The plugin's own answers, for names the test must not retype.
-    static std::vector<ffglhost::ParamMeta> pluginParams() {
+    static std::vector<ffglhost::ParamDesc> pluginParams() {
         ffglhost::FfglHost host;
         EXPECT_TRUE(host.load(SENTRYLUME_PLUGIN_PATH)) << host.error();
         return host.describeParams();
     }
     static std::vector<std::string> optionLabels(const std::string& name) {
         std::vector<std::string> labels;
-        for (const ffglhost::ParamMeta& m : pluginParams())
-            if (m.name == name)
-                for (const auto& e : m.elements) labels.push_back(e.name);
+        for (const ffglhost::ParamDesc& m : pluginParams())
+            if (m.name == name) labels = m.optionLabels;
         return labels;
     }
 
@@ -409,7 +408,7 @@ TEST_F(StudioWindow, SSavesTheOutputAndFFillsTheScreen) {
 TEST_F(StudioWindow, ThePanelListsTheEffectsGroups) {
     const render::RgbaImage shot = screenshot("panel");
     std::vector<std::string> groups;
-    for (const ffglhost::ParamMeta& m : pluginParams())
+    for (const ffglhost::ParamDesc& m : pluginParams())
         if (std::find(groups.begin(), groups.end(), m.group) == groups.end()) groups.push_back(m.group);
     ASSERT_FALSE(groups.empty());
     for (const std::string& g : groups) {
@@ -420,7 +419,7 @@ TEST_F(StudioWindow, ThePanelListsTheEffectsGroups) {
     }
     // A header opens on a click and shows its group's first parameter.
     std::string firstDetect;
-    for (const ffglhost::ParamMeta& m : pluginParams())
+    for (const ffglhost::ParamDesc& m : pluginParams())
         if (m.group == groups[1] && firstDetect.empty()) firstDetect = m.name;
     EXPECT_FALSE(item("param " + firstDetect).valid());
     click(item("group " + groups[1]));
@@ -679,7 +678,7 @@ TEST_F(StudioWindow, TheEffectTimeShownIsWhatAFrameReallyCosts) {
     ASSERT_TRUE(gl.create()) << gl.error();
     render::EffectHost host;
     std::string error;
-    ASSERT_TRUE(host.open(error)) << error;
+    ASSERT_TRUE(host.open(SENTRYLUME_PLUGIN_PATH, error)) << error;
     std::vector<render::ParamValue> values;
     for (const auto& a : preset.assignments) {
         // The preset also keeps the tempo, which is no parameter.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "tests/studio/MadeUpParams.h"
 #include "tools/studio/StudioActions.h"
 
 namespace {
@@ -15,28 +16,22 @@ using namespace studio;
 class FakeEffect : public EffectPort {
 public:
     FakeEffect() {
-        ffglhost::ParamMeta look, glitch;
-        look.index = 0;
-        look.name = "Look";
-        look.type = FF_TYPE_OPTION;
-        for (const char* label : {"Fog", "Night", "Heat", "Ink"})
-            look.elements.push_back({label, static_cast<float>(look.elements.size())});
-        glitch.index = 1;
-        glitch.name = "Glitch";
-        glitch.type = FF_TYPE_STANDARD;
-        model_ = ParamModel::fromParams({look, glitch});
+        model_ =
+            ParamModel::fromParams({studiotest::madeUpParam(0, "Look", FF_TYPE_OPTION, {"Fog", "Night", "Heat", "Ink"}),
+                                    studiotest::madeUpParam(1, "Glitch", FF_TYPE_STANDARD)});
     }
     bool loaded() const override { return true; }
     bool hasInstance() const override { return false; }
     ParamModel& model() override { return model_; }
-    void send(const std::vector<ParamChange>& changes) override {
+    std::string modulePath() const override { return {}; }
+    void send(const std::vector<ParamValue>& changes) override {
         sent.insert(sent.end(), changes.begin(), changes.end());
     }
     void uploadInput(render::RgbaImage) override {}
     void dropInput() override {}
     bool readOutput(render::RgbaImage&) override { return false; }
 
-    std::vector<ParamChange> sent;
+    std::vector<ParamValue> sent;
 
 private:
     ParamModel model_;

@@ -8,6 +8,7 @@
 #include <RtMidi.h>
 #include <lo/lo.h>
 
+#include "tests/studio/MadeUpParams.h"
 #include "tools/studio/ParamModel.h"
 #include "tools/studio/control/ControlMap.h"
 #include "tools/studio/control/MidiInput.h"
@@ -38,15 +39,8 @@ std::vector<Message> receiveUntil(MessageQueue& queue, const Source& last) {
 }
 
 ParamModel makeModel() {
-    ffglhost::ParamMeta glitch, look;
-    glitch.index = 0;
-    glitch.name = "Glitch";
-    glitch.type = FF_TYPE_STANDARD;
-    look.index = 1;
-    look.name = "Look";
-    look.type = FF_TYPE_OPTION;
-    for (const char* label : {"Fog", "Night", "Heat"}) look.elements.push_back({label, float(look.elements.size())});
-    return ParamModel::fromParams({glitch, look});
+    return ParamModel::fromParams({studiotest::madeUpParam(0, "Glitch", FF_TYPE_STANDARD),
+                                   studiotest::madeUpParam(1, "Look", FF_TYPE_OPTION, {"Fog", "Night", "Heat"})});
 }
 
 TEST(StudioOscInput, MessagesOverUdpMoveMappedParameters) {

@@ -8,8 +8,9 @@
 #include <limits>
 #include <unistd.h>
 
+#include "tests/studio/MadeUpParams.h"
 #include "tools/render/PresetFile.h"
-#include "tools/render/RenderJob.h"
+#include "tools/render/ParamValues.h"
 #include "tools/studio/ParamModel.h"
 #include "tools/studio/control/ControlMap.h"
 
@@ -23,16 +24,12 @@ using studio::control::Outcome;
 using studio::control::Source;
 using What = Outcome::What;
 
-ffglhost::ParamMeta meta(unsigned index, const std::string& name, FFUInt32 type, float min = 0.0f, float max = 1.0f,
-                         std::vector<std::string> labels = {}) {
-    ffglhost::ParamMeta m;
-    m.index = index;
-    m.name = name;
-    m.type = type;
-    m.min = min;
-    m.max = max;
+ffglhost::ParamDesc meta(int index, const std::string& name, FFUInt32 type, float min = 0.0f, float max = 1.0f,
+                         const std::vector<std::string>& labels = {}) {
+    ffglhost::ParamDesc m = studiotest::madeUpParam(index, name, type, labels);
+    m.minValue = min;
+    m.maxValue = max;
     m.defaultValue = min;
-    for (std::size_t i = 0; i < labels.size(); ++i) m.elements.push_back({labels[i], static_cast<float>(i)});
     return m;
 }
 

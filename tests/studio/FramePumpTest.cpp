@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tools/render/ChildProcess.h"
@@ -212,6 +213,112 @@ TEST(StudioFramePump, BadInputsGiveMessages) {
     long index = -1;
     EXPECT_FALSE(takeWithin(pump, frame, index));
     EXPECT_NE(pump.error().find("/dev/video-none-here"), std::string::npos) << pump.error();
+}
+
+// Polls for up to ten seconds.
+template <typename Condition>
+bool within(Condition done) {
+    for (int i = 0; i < 1000; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(StudioFramePump, SourceThatGoesAwayIsMissingAndComesBack) {
+    TempFolder dir;
+    const std::string clip = dir.file("numbers.mkv");
+    ASSERT_TRUE(writeNumberedClip(clip, 2));
+    const std::string folder = dir.file("stills");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    render::RgbaImage still;
+    still.resize(8, 6);
+    std::string error;
+    ASSERT_TRUE(render::savePng(folder + "/a.png", still, error)) << error;
+
+    for (const std::string& path : {clip, folder}) {
+        SCOPED_TRACE(path);
+        FramePump pump;
+        ASSERT_TRUE(pump.open(studio::classifySource(path, error), error)) << error;
+        render::RgbaImage frame;
+        long index = -1;
+        ASSERT_TRUE(takeWithin(pump, frame, index)) << pump.error();
+        const std::string away = path + ".away";
+        ASSERT_EQ(std::rename(path.c_str(), away.c_str()), 0);
+        ASSERT_TRUE(within([&] { return pump.take(frame, index) || pump.missing(); }));
+        ASSERT_TRUE(within([&] { return pump.take(frame, index), pump.missing(); }));
+        EXPECT_NE(pump.error().find("missing"), std::string::npos) << pump.error();
+        EXPECT_NE(pump.error().find(path), std::string::npos) << pump.error();
+        ASSERT_EQ(std::rename(away.c_str(), path.c_str()), 0);
+        ASSERT_TRUE(within([&] { return !pump.missing() && pump.take(frame, index); })) << pump.error();
+        EXPECT_TRUE(pump.error().empty()) << pump.error();
+    }
+
+    // Opening another source while one is missing just works.
+    FramePump pump;
+    ASSERT_TRUE(pump.open(studio::classifySource(clip, error), error)) << error;
+    const std::string away = clip + ".away";
+    ASSERT_EQ(std::rename(clip.c_str(), away.c_str()), 0);
+    render::RgbaImage frame;
+    long index = -1;
+    ASSERT_TRUE(within([&] { return pump.take(frame, index), pump.missing(); }));
+    ASSERT_TRUE(pump.open(studio::classifySource(folder, error), error)) << error;
+    EXPECT_TRUE(takeWithin(pump, frame, index)) << pump.error();
+    EXPECT_FALSE(pump.missing());
+}
+
+TEST(StudioFramePump, FfmpegMessagesStayOffTheTerminal) {
+    TempFolder dir;
+    const std::string notVideo = dir.file("notes.mp4");
+    std::FILE* f = std::fopen(notVideo.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("not a video\n", f);
+    std::fclose(f);
+    // This process's stderr, which the children would inherit, goes to a file for the call.
+    render::ErrorCapture terminal;
+    ASSERT_GE(terminal.fd(), 0);
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(terminal.fd(), STDERR_FILENO);
+    FramePump pump;
+    std::string error;
+    const bool opened = pump.open(studio::classifySource(notVideo, error), error);
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(terminal.text(), "");
+    EXPECT_NE(error.find("notes.mp4"), std::string::npos) << error;
+    EXPECT_NE(error.find("ffprobe: "), std::string::npos) << error;  // its words, shown with ours
+}
+
+TEST(StudioFramePump, LargeVideoIsDecodedAtTheOutputSize) {
+    TempFolder dir;
+    const std::string clip = dir.file("large.mkv");
+    int status = 0;
+    render::captureOutput(
+        {"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=s=128x96:r=10", "-frames:v", "2", "-c:v", "ffv1", clip},
+        status);
+    ASSERT_EQ(status, 0);
+    std::string error;
+    studio::SourceRequest request = studio::classifySource(clip, error);
+    struct Case {
+        int outWidth, outHeight, width, height;
+    } cases[] = {{0, 0, 128, 96}, {320, 240, 128, 96}, {64, 64, 64, 48}, {100, 30, 40, 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.outWidth) + "x" + std::to_string(c.outHeight));
+        request.outputWidth = c.outWidth;
+        request.outputHeight = c.outHeight;
+        FramePump pump;
+        ASSERT_TRUE(pump.open(request, error)) << error;
+        EXPECT_EQ(pump.width(), c.width);
+        EXPECT_EQ(pump.height(), c.height);
+        render::RgbaImage frame;
+        long index = -1;
+        ASSERT_TRUE(takeWithin(pump, frame, index)) << pump.error();
+        EXPECT_EQ(frame.width, c.width);
+        EXPECT_EQ(frame.height, c.height);
+    }
 }
 
 }  // namespace

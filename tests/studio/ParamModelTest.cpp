@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "tests/studio/MadeUpParams.h"
 #include "tests/support/BuiltPlugin.h"
 #include "tools/render/ParamCatalog.h"
 #include "tools/studio/ParamModel.h"
@@ -13,29 +14,25 @@ namespace {
 using studio::ControlKind;
 using studio::ParamModel;
 
-ffglhost::ParamMeta meta(unsigned index, const std::string& name, FFUInt32 type, float def = 0.0f,
+ffglhost::ParamDesc meta(int index, const std::string& name, FFUInt32 type, float def = 0.0f,
                          const std::string& group = "", std::vector<std::string> labels = {}) {
-    ffglhost::ParamMeta m;
-    m.index = index;
-    m.name = name;
-    m.type = type;
+    ffglhost::ParamDesc m = studiotest::madeUpParam(index, name, type, labels);
     m.defaultValue = def;
     m.group = group;
-    for (std::size_t i = 0; i < labels.size(); ++i) m.elements.push_back({labels[i], static_cast<float>(i)});
     return m;
 }
 
-std::vector<ffglhost::ParamMeta> builtParams() {
+std::vector<ffglhost::ParamDesc> builtParams() {
     ffglhost::FfglHost& host = builtplugin::host();
     EXPECT_TRUE(host.loaded()) << host.error();
     return host.describeParams();
 }
 
 TEST(StudioParamModel, BuiltEffectGroupsInTheOrderTheEffectReportsThem) {
-    const std::vector<ffglhost::ParamMeta> params = builtParams();
+    const std::vector<ffglhost::ParamDesc> params = builtParams();
     ASSERT_FALSE(params.empty());
     std::vector<std::string> expected;
-    for (const ffglhost::ParamMeta& m : params)
+    for (const ffglhost::ParamDesc& m : params)
         if (std::find(expected.begin(), expected.end(), m.group) == expected.end()) expected.push_back(m.group);
     const ParamModel model = ParamModel::fromParams(params);
     std::vector<std::string> groups;
@@ -50,17 +47,17 @@ TEST(StudioParamModel, BuiltEffectGroupsInTheOrderTheEffectReportsThem) {
             for (int k = 0; k < c.components(); ++k) covered.insert(c.index[k]);
         }
     ASSERT_EQ(covered.size(), params.size());
-    for (const ffglhost::ParamMeta& m : params) EXPECT_EQ(covered.count(m.index), 1u) << m.name;
+    for (const ffglhost::ParamDesc& m : params) EXPECT_EQ(covered.count(static_cast<unsigned>(m.index)), 1u) << m.name;
 }
 
 TEST(StudioParamModel, BuiltEffectWidgetsFollowTheReportedKinds) {
-    const std::vector<ffglhost::ParamMeta> params = builtParams();
+    const std::vector<ffglhost::ParamDesc> params = builtParams();
     const ParamModel model = ParamModel::fromParams(params);
     for (const studio::Control& c : model.controls()) {
-        const ffglhost::ParamMeta& m = params[c.index[0]];
+        const ffglhost::ParamDesc& m = params[c.index[0]];
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.name, m.name);
-        switch (m.type) {
+        switch (m.ffglType) {
             case FF_TYPE_RED:
                 // The effect declares its colours as whole triples named Name, Name_green, Name_blue.
                 ASSERT_EQ(c.kind, ControlKind::Colour);
@@ -69,7 +66,7 @@ TEST(StudioParamModel, BuiltEffectWidgetsFollowTheReportedKinds) {
                 break;
             case FF_TYPE_OPTION: {
                 std::vector<std::string> labels;
-                for (const auto& e : m.elements) labels.push_back(e.name);
+                labels = m.optionLabels;
                 EXPECT_EQ(c.labels, labels);
                 const bool tristate = labels == std::vector<std::string>{"Auto", "On", "Off"};
                 EXPECT_EQ(c.kind, tristate ? ControlKind::Tristate : ControlKind::Option);
@@ -86,11 +83,11 @@ TEST(StudioParamModel, BuiltEffectWidgetsFollowTheReportedKinds) {
                 break;
             case FF_TYPE_STANDARD:
                 EXPECT_EQ(c.kind, ControlKind::Slider);
-                EXPECT_EQ(c.minValue, m.min);
-                EXPECT_EQ(c.maxValue, m.max);
+                EXPECT_EQ(c.minValue, m.minValue);
+                EXPECT_EQ(c.maxValue, m.maxValue);
                 break;
             default:
-                ADD_FAILURE() << "unexpected type " << m.type;
+                ADD_FAILURE() << "unexpected type " << m.ffglType;
         }
     }
     const studio::Control* label = model.find("Label Text");
@@ -101,7 +98,7 @@ TEST(StudioParamModel, BuiltEffectWidgetsFollowTheReportedKinds) {
 TEST(StudioParamModel, ShapesFromOtherEffects) {
     // A lone colour component, a colour triple, an option that only looks like a toggle, an event
     // and parameters without a group.
-    const std::vector<ffglhost::ParamMeta> params = {
+    const std::vector<ffglhost::ParamDesc> params = {
         meta(0, "Tint", FF_TYPE_RED, 0.5f, "A"),
         meta(1, "Fill", FF_TYPE_RED, 0.1f, "A"),
         meta(2, "Fill_green", FF_TYPE_GREEN, 0.2f, "A"),
@@ -135,7 +132,7 @@ TEST(StudioParamModel, ShapesFromOtherEffects) {
 }
 
 TEST(StudioParamModel, ResetPutsBackTheReportedDefaults) {
-    const std::vector<ffglhost::ParamMeta> params = builtParams();
+    const std::vector<ffglhost::ParamDesc> params = builtParams();
     ParamModel model = ParamModel::fromParams(params);
     for (const studio::Control& c : model.controls())
         for (int k = 0; k < c.components(); ++k) model.set(c.index[k], c.maxValue);
@@ -145,17 +142,17 @@ TEST(StudioParamModel, ResetPutsBackTheReportedDefaults) {
 
     const studio::Control* look = model.find("Look");
     ASSERT_NE(look, nullptr);
-    const std::vector<studio::ParamChange> one = model.reset(*look);
+    const std::vector<studio::ParamValue> one = model.reset(*look);
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(model.value(look->index[0]), params[look->index[0]].defaultValue);
 
-    const std::vector<studio::ParamChange> all = model.resetAll();
+    const std::vector<studio::ParamValue> all = model.resetAll();
     EXPECT_EQ(all.size(), params.size());
-    for (const ffglhost::ParamMeta& m : params) {
-        if (m.type == FF_TYPE_TEXT)
-            EXPECT_EQ(model.text(m.index), m.defaultText) << m.name;
+    for (const ffglhost::ParamDesc& m : params) {
+        if (m.ffglType == FF_TYPE_TEXT)
+            EXPECT_EQ(model.text(static_cast<unsigned>(m.index)), m.defaultText) << m.name;
         else
-            EXPECT_EQ(model.value(m.index), m.defaultValue) << m.name;
+            EXPECT_EQ(model.value(static_cast<unsigned>(m.index)), m.defaultValue) << m.name;
     }
 }
 

@@ -75,7 +75,7 @@ protected:
         ::rmdir(dir_.c_str());
     }
     std::string file() const { return dir_ + "/look.json"; }
-    std::vector<ffglhost::ParamMeta> params_;
+    std::vector<ffglhost::ParamDesc> params_;
     std::string dir_;
 };
 

@@ -12,7 +12,7 @@
 #include "tests/support/BuiltPlugin.h"
 #include "tools/render/ChildProcess.h"
 #include "tools/render/PresetFile.h"
-#include "tools/render/RenderJob.h"
+#include "tools/render/ParamValues.h"
 #include "tools/studio/StudioActions.h"
 
 namespace {
@@ -28,7 +28,8 @@ public:
     bool loaded() const override { return true; }
     bool hasInstance() const override { return true; }
     studio::ParamModel& model() override { return model_; }
-    void send(const std::vector<studio::ParamChange>& changes) override { sent += changes.size(); }
+    std::string modulePath() const override { return {}; }
+    void send(const std::vector<studio::ParamValue>& changes) override { sent += changes.size(); }
     void uploadInput(render::RgbaImage) override {}
     void dropInput() override {}
     bool readOutput(render::RgbaImage& image) override {

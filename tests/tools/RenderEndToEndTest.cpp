@@ -205,6 +205,31 @@ TEST(RenderWithoutInput, SimulatedFramesAtTheDefaultCount) {
     EXPECT_FALSE(render::loadImage(dir.file("sim_000005.png"), frame, error));
 }
 
+// --plugin renders through a module, driven through plugMain only; a file that is no effect is
+// refused, naming it, with nothing made.
+TEST(RenderWithPlugin, RendersThroughTheModuleGiven) {
+    TempDir dir;
+    const std::vector<std::string> common = {"--frames", "2", "--size", "96x64", "-q"};
+    tooltest::ToolResult r =
+        runRenderTool(tooltest::with({"-o", dir.file("module.png"), "--plugin", SENTRYLUME_PLUGIN_PATH}, common));
+    ASSERT_EQ(r.exitCode, 0) << r.errorText;
+    render::RgbaImage frame;
+    std::string error;
+    ASSERT_TRUE(render::loadImage(dir.file("module_000002.png"), frame, error)) << error;
+    EXPECT_EQ(frame.width, 96);
+    EXPECT_EQ(frame.height, 64);
+
+    const std::string notEffect = dir.file("notes.so");
+    std::FILE* f = std::fopen(notEffect.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("not an effect\n", f);
+    std::fclose(f);
+    r = runRenderTool(tooltest::with({"-o", dir.file("none.png"), "--plugin", notEffect}, common));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.errorText.find("cannot load " + notEffect), std::string::npos) << r.errorText;
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"module_000001.png", "module_000002.png", "notes.so"}));
+}
+
 // The README's own example for your own footage: each of its settings must change the picture,
 // or the example promises something it does not show.
 TEST_F(RenderEndToEnd, ReadmeExampleSettingsEachShow) {

@@ -2,19 +2,31 @@
 
 #include <dlfcn.h>
 
+#include <array>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace ffglhost {
 
 namespace {
-std::mutex gLogMutex;
-std::vector<std::string> gLogs;
+// The log callback carries no pointer back to its host, so each attached module gets a callback
+// of its own: one function per slot, each delivering to the host that holds the slot.
+constexpr std::size_t kLogSlots = 32;
+std::mutex gLogMutex;  // the slot table and every host's lines
+std::vector<std::string>* gSlotLines[kLogSlots] = {};
 
+template <std::size_t Slot>
 void FF_CALL captureLog(const char* message) {
     std::lock_guard<std::mutex> lock(gLogMutex);
-    gLogs.emplace_back(message ? message : "");
+    if (gSlotLines[Slot]) gSlotLines[Slot]->emplace_back(message ? message : "");
 }
+
+template <std::size_t... Slots>
+constexpr std::array<PFNLog, sizeof...(Slots)> slotCallbacks(std::index_sequence<Slots...>) {
+    return {&captureLog<Slots>...};
+}
+constexpr std::array<PFNLog, kLogSlots> kSlotCallbacks = slotCallbacks(std::make_index_sequence<kLogSlots>());
 
 FFMixed failValue() {
     FFMixed r;
@@ -58,6 +70,18 @@ bool FfglHost::attach(PlugMainFn plugMain, SetLogCallbackFn setLogCallback) {
         error_ = "no plugMain";
         return false;
     }
+    {
+        std::lock_guard<std::mutex> lock(gLogMutex);
+        for (std::size_t slot = 0; slot < kLogSlots && logSlot_ < 0; ++slot)
+            if (!gSlotLines[slot]) {
+                gSlotLines[slot] = &logLines_;
+                logSlot_ = static_cast<int>(slot);
+            }
+    }
+    if (logSlot_ < 0) {
+        error_ = "too many effect modules attached at once (" + std::to_string(kLogSlots) + ")";
+        return false;
+    }
     plugMain_ = plugMain;
     setLogCallback_ = setLogCallback;
     error_.clear();
@@ -69,6 +93,11 @@ void FfglHost::unload() {
     if (setLogCallback_) setLogCallback_(nullptr);
     plugMain_ = nullptr;
     setLogCallback_ = nullptr;
+    if (logSlot_ >= 0) {
+        std::lock_guard<std::mutex> lock(gLogMutex);
+        gSlotLines[logSlot_] = nullptr;
+        logSlot_ = -1;
+    }
     if (library_) dlclose(library_);
     library_ = nullptr;
 }
@@ -92,17 +121,25 @@ FFMixed FfglHost::callPtr(FFUInt32 code, const void* pointer, FFInstanceID insta
 }
 
 void FfglHost::setLogCapture(bool on) {
-    if (setLogCallback_) setLogCallback_(on ? &captureLog : nullptr);
+    if (setLogCallback_)
+        setLogCallback_(on && logSlot_ >= 0 ? kSlotCallbacks[static_cast<std::size_t>(logSlot_)] : nullptr);
 }
 
-std::vector<std::string> FfglHost::logs() {
+std::vector<std::string> FfglHost::logs() const {
     std::lock_guard<std::mutex> lock(gLogMutex);
-    return gLogs;
+    return logLines_;
 }
 
 void FfglHost::clearLogs() {
     std::lock_guard<std::mutex> lock(gLogMutex);
-    gLogs.clear();
+    logLines_.clear();
+}
+
+std::vector<std::string> FfglHost::takeLogs() {
+    std::vector<std::string> lines;
+    std::lock_guard<std::mutex> lock(gLogMutex);
+    lines.swap(logLines_);
+    return lines;
 }
 
 float FfglHost::floatFromBits(FFUInt32 bits) {
@@ -193,29 +230,57 @@ FFUInt32 FfglHost::paramVisibility(unsigned index, FFInstanceID instance) const 
 
 FFUInt32 FfglHost::paramUsage(unsigned index) const { return callUInt(FF_GET_PARAMETER_USAGE, index).UIntValue; }
 
-std::vector<ParamMeta> FfglHost::describeParams() const {
-    std::vector<ParamMeta> params;
+std::vector<ParamDesc> FfglHost::describeParams() const {
+    std::vector<ParamDesc> params;
     int n = paramCount();
     for (int i = 0; i < n; ++i) {
-        ParamMeta m;
-        m.index = static_cast<unsigned>(i);
-        m.name = paramName(m.index);
-        m.type = paramType(m.index);
-        if (m.type == FF_TYPE_TEXT || m.type == FF_TYPE_FILE)
-            m.defaultText = paramDefaultText(m.index);
+        const unsigned index = static_cast<unsigned>(i);
+        ParamDesc d;
+        d.index = i;
+        d.name = paramName(index);
+        d.ffglType = paramType(index);
+        d.kind = kindOfFfglType(d.ffglType);
+        if (d.kind == ParamKind::Text)
+            d.defaultText = paramDefaultText(index);
         else
-            m.defaultValue = paramDefault(m.index);
-        paramRange(m.index, m.min, m.max);
-        FFUInt32 count = elementCount(m.index);
+            d.defaultValue = paramDefault(index);
+        paramRange(index, d.minValue, d.maxValue);
+        FFUInt32 count = elementCount(index);
         if (count != FF_FAIL)
-            for (unsigned e = 0; e < count; ++e)
-                m.elements.push_back({elementName(m.index, e), elementValue(m.index, e)});
-        paramGroup(m.index, m.group);
-        m.visible = paramVisibility(m.index) == FF_TRUE;
-        m.usage = paramUsage(m.index);
-        params.push_back(std::move(m));
+            for (unsigned e = 0; e < count; ++e) {
+                d.optionLabels.push_back(elementName(index, e));
+                d.optionValues.push_back(elementValue(index, e));
+            }
+        paramGroup(index, d.group);
+        d.visible = paramVisibility(index) == FF_TRUE;
+        d.usage = paramUsage(index);
+        params.push_back(std::move(d));
     }
     return params;
+}
+
+ParamKind kindOfFfglType(unsigned type) {
+    switch (type) {
+        case FF_TYPE_BOOLEAN:
+            return ParamKind::Boolean;
+        case FF_TYPE_EVENT:
+            return ParamKind::Event;
+        case FF_TYPE_RED:
+        case FF_TYPE_GREEN:
+        case FF_TYPE_BLUE:
+            return ParamKind::Color;
+        case FF_TYPE_STANDARD:
+            return ParamKind::Float;
+        case FF_TYPE_OPTION:
+            return ParamKind::Option;
+        case FF_TYPE_INTEGER:
+            return ParamKind::Integer;
+        case FF_TYPE_TEXT:
+        case FF_TYPE_FILE:
+            return ParamKind::Text;
+        default:
+            return ParamKind::Other;
+    }
 }
 
 int FfglHost::findParam(const std::string& name) const {

@@ -7,30 +7,12 @@
 #include <vector>
 
 #include "ffgl/FFGL.h"
+#include "tools/host/ParamDesc.h"
 
 namespace ffglhost {
 
 using PlugMainFn = FFMixed (*)(FFUInt32, FFMixed, FFInstanceID);
 using SetLogCallbackFn = void (*)(PFNLog);
-
-struct ParamElementMeta {
-    std::string name;
-    float value = 0.0f;
-};
-
-// Everything a host can learn about one parameter without an instance.
-struct ParamMeta {
-    unsigned index = 0;
-    std::string name;
-    FFUInt32 type = 0;
-    float defaultValue = 0.0f;  // float types
-    std::string defaultText;    // text and file types
-    float min = 0.0f, max = 1.0f;
-    std::vector<ParamElementMeta> elements;
-    std::string group;
-    bool visible = true;
-    FFUInt32 usage = 0;
-};
 
 // One input texture as a host describes it: content size inside a possibly larger allocation.
 struct InputTexture {
@@ -61,11 +43,14 @@ public:
     FFMixed callUInt(FFUInt32 code, FFUInt32 value, FFInstanceID instance = nullptr) const;
     FFMixed callPtr(FFUInt32 code, const void* pointer, FFInstanceID instance = nullptr) const;
 
-    // Log capture. Messages from every loaded plugin land in one process-wide list (the
-    // callback has no user pointer). setLogCapture(false) hands the plugin a null callback.
+    // Log capture: the lines this host's module logged, kept apart from any other host's (each
+    // host hands its module a callback of its own). A library loaded twice in one process is one
+    // module to the loader, so its lines go to the host that attached it last.
+    // setLogCapture(false) hands the plugin a null callback.
     void setLogCapture(bool on);
-    static std::vector<std::string> logs();
-    static void clearLogs();
+    std::vector<std::string> logs() const;
+    void clearLogs();
+    std::vector<std::string> takeLogs();  // the lines so far, oldest first, and forgets them
 
     // Global queries.
     const PluginInfoStruct* info() const;
@@ -89,7 +74,8 @@ public:
     FFUInt32 paramGroup(unsigned index, std::string& group) const;
     FFUInt32 paramVisibility(unsigned index, FFInstanceID instance = nullptr) const;
     FFUInt32 paramUsage(unsigned index) const;
-    std::vector<ParamMeta> describeParams() const;
+    // Everything a host can learn about each parameter without an instance.
+    std::vector<ParamDesc> describeParams() const;
     int findParam(const std::string& name) const;  // -1 when absent
     // Value of the option element with this label, false when either is unknown.
     bool optionValue(const std::string& paramName, const std::string& label, float& value) const;
@@ -123,6 +109,8 @@ private:
     void* library_ = nullptr;
     PlugMainFn plugMain_ = nullptr;
     SetLogCallbackFn setLogCallback_ = nullptr;
+    int logSlot_ = -1;
+    std::vector<std::string> logLines_;  // guarded by the log lock in FfglHost.cpp
     std::string error_;
 };
 

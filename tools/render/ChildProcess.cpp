@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -169,6 +171,16 @@ std::string ChildProcess::readAll() {
     return out;
 }
 
+std::size_t ChildProcess::readSome(void* data, std::size_t size) {
+    while (fd_ >= 0 && size > 0) {
+        if (waitForPipe(POLLIN, Clock::time_point::max(), true) != Wait::Ready) return 0;
+        const ssize_t n = ::read(fd_, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    return 0;
+}
+
 void ChildProcess::closePipe() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -281,6 +293,41 @@ void ChildProcess::terminate() {
         if (!exitedBy(deadline)) sendSignal(SIGKILL);
     }
     finish();
+}
+
+ErrorCapture::ErrorCapture() {
+    fd_ = ::memfd_create("child-stderr", MFD_CLOEXEC);  // in memory, nameless: nothing to clean up
+}
+
+ErrorCapture::~ErrorCapture() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::string ErrorCapture::text(std::size_t limit) const {
+    if (fd_ < 0) return {};
+    const off_t size = ::lseek(fd_, 0, SEEK_END);
+    if (size <= 0) return {};
+    const off_t from = size > static_cast<off_t>(limit) ? size - static_cast<off_t>(limit) : 0;
+    std::string out(static_cast<std::size_t>(size - from), '\0');
+    const ssize_t n = ::pread(fd_, &out[0], out.size(), from);
+    out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+std::string captureOutput(const std::vector<std::string>& argv, int& exitCode, std::string& errors) {
+    ErrorCapture capture;
+    ChildProcess child;
+    child.redirectStderr(capture.fd());
+    if (!child.start(argv, ChildProcess::Pipe::FromStdout)) {
+        exitCode = -1;
+        errors = child.error();
+        return {};
+    }
+    std::string out = child.readAll();
+    exitCode = child.finish();
+    errors = capture.text();
+    return out;
 }
 
 std::string captureOutput(const std::vector<std::string>& argv, int& exitCode) {

@@ -61,6 +61,9 @@ public:
     std::size_t readFull(void* data, std::size_t size, std::chrono::steady_clock::time_point deadline);
     // Reads the child's whole output until it closes the stream.
     std::string readAll();
+    // Reads what the child has written so far, waiting until there is something: at most size
+    // bytes, 0 at the end of the stream (or when cancelled while nothing came).
+    std::size_t readSome(void* data, std::size_t size);
 
     // Closes the pipe and waits. The exit status, or -1 when the child died from a signal or was
     // never started.
@@ -102,8 +105,26 @@ private:
     std::string error_;
 };
 
+// Keeps a child's standard error out of the terminal so it can be shown where it belongs: an
+// unnamed in-memory file the child writes to (redirectStderr(fd())) and text() reads back.
+class ErrorCapture {
+public:
+    ErrorCapture();
+    ~ErrorCapture();
+    ErrorCapture(const ErrorCapture&) = delete;
+    ErrorCapture& operator=(const ErrorCapture&) = delete;
+    int fd() const { return fd_; }  // -1 when no such file could be made
+    // Everything written so far, at most the last `limit` bytes, without trailing blank lines.
+    std::string text(std::size_t limit = 4096) const;
+
+private:
+    int fd_ = -1;
+};
+
 // Runs a program to completion and returns its standard output; exitCode receives its status.
 std::string captureOutput(const std::vector<std::string>& argv, int& exitCode);
+// The same with its standard error captured into `errors` instead of reaching the terminal.
+std::string captureOutput(const std::vector<std::string>& argv, int& exitCode, std::string& errors);
 
 // How a bounded capture ended.
 enum class CaptureEnd { Finished, NotStarted, Cancelled, TimedOut };

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "gl/GL.h"
-#include "tools/render/InProcessClock.h"
 
 namespace render {
 
@@ -15,36 +14,44 @@ constexpr std::chrono::milliseconds kBackgroundWorkLimit{30000};
 
 EffectHost::~EffectHost() { close(); }
 
-bool EffectHost::open(std::string& error) {
-    if (!host_.attach(&plugMain, &SetLogCallback)) {
+bool EffectHost::open(const std::string& modulePath, std::string& error) {
+    close();
+    if (!host_.load(modulePath)) {
+        error = "cannot load " + modulePath + ": " + host_.error();
+        return false;
+    }
+    const PluginInfoStruct* info = host_.info();
+    if (!info || info->PluginType != FF_EFFECT) {
+        error = modulePath + " is not an FFGL effect";
+        close();
+        return false;
+    }
+    modulePath_ = modulePath;
+    return initialise(modulePath, error);
+}
+
+bool EffectHost::attach(ffglhost::PlugMainFn plugMain, ffglhost::SetLogCallbackFn setLogCallback,
+                        InProcessContacts contacts, std::string& error) {
+    close();
+    if (!host_.attach(plugMain, setLogCallback)) {
         error = "cannot attach the effect: " + host_.error();
         return false;
     }
+    contacts_ = std::move(contacts);
+    return initialise("the effect", error);
+}
+
+bool EffectHost::initialise(const std::string& what, std::string& error) {
     if (host_.initialise() != FF_SUCCESS) {
-        error = "the effect refused to initialise";
+        error = what + " refused to initialise";
+        close();
         return false;
     }
     initialised_ = true;
-    for (const ffglhost::ParamMeta& m : host_.describeParams()) {
-        ParamDesc d;
-        d.index = static_cast<int>(m.index);
-        d.name = m.name;
-        d.ffglType = m.type;
-        d.kind = kindOfFfglType(m.type);
-        d.minValue = m.min;
-        d.maxValue = m.max;
-        d.defaultValue = m.defaultValue;
-        d.defaultText = m.defaultText;
-        d.group = m.group;
-        if (d.kind == ParamKind::Option)
-            for (const ffglhost::ParamElementMeta& e : m.elements) {
-                d.optionLabels.push_back(e.name);
-                d.optionValues.push_back(e.value);
-            }
-        catalog_.push_back(std::move(d));
-    }
+    catalog_ = host_.describeParams();
     if (catalog_.empty()) {
-        error = "the effect reports no parameters";
+        error = what + " reports no parameters";
+        close();
         return false;
     }
     return true;
@@ -54,12 +61,9 @@ void EffectHost::close() {
     if (initialised_) host_.deinitialise();
     initialised_ = false;
     if (host_.loaded()) host_.unload();
-}
-
-std::vector<std::string> EffectHost::takeLogs() {
-    std::vector<std::string> logs = ffglhost::FfglHost::logs();
-    ffglhost::FfglHost::clearLogs();
-    return logs;
+    catalog_.clear();
+    contacts_ = InProcessContacts{};
+    modulePath_.clear();
 }
 
 void InputTexture::upload(const RgbaImage& frame) {
@@ -67,6 +71,7 @@ void InputTexture::upload(const RgbaImage& frame) {
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
     if (!texture_) glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     if (frame.width != width_ || frame.height != height_) {
         width_ = frame.width;
         height_ = frame.height;
@@ -117,19 +122,27 @@ bool makeOutputTarget(int width, int height, GLuint& texture, GLuint& fbo, std::
 }
 
 bool EffectInstance::create(EffectHost& host, int width, int height, std::string& error) {
+    if (instance_ && host_) host_->deinstantiate(instance_);
+    instance_ = nullptr;
+    if (packBuffers_[0]) glDeleteBuffers(2, packBuffers_);
+    packBuffers_[0] = packBuffers_[1] = 0;
+    nextPack_ = queuedReads_ = 0;
     host_ = &host.host();
+    contacts_ = &host.contacts();
     width_ = width;
     height_ = height;
     if (!makeOutputTarget(width, height, colour_, fbo_, error)) return false;
     instance_ = host_->instantiate(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
     if (!instance_) {
-        error = "the effect refused to instantiate";
+        error = "the effect refused to instantiate at " + std::to_string(width) + "x" + std::to_string(height);
         return false;
     }
-    std::shared_ptr<double> now = now_;
-    if (!installClockSource(instance_, [now] { return *now; })) {
-        error = "cannot install the frame clock";
-        return false;
+    if (contacts_->installClock) {
+        std::shared_ptr<double> now = now_;
+        if (!contacts_->installClock(instance_, [now] { return *now; })) {
+            error = "cannot install the frame clock";
+            return false;
+        }
     }
     return true;
 }
@@ -153,14 +166,32 @@ float barPhaseAt(double seconds, double bpm) {
 }
 
 bool EffectInstance::render(const InputTexture* input, double seconds, double bpm, std::string& error) {
+    if (!instance_) {
+        error = "no effect instance";
+        return false;
+    }
     // A driver that never finishes a variant only costs determinism, not the render.
-    waitForBackgroundWork(instance_, kBackgroundWorkLimit);
+    if (contacts_->waitForBackgroundWork) contacts_->waitForBackgroundWork(instance_, kBackgroundWorkLimit);
     *now_ = seconds;
     host_->setTime(instance_, seconds);
     if (bpm > 0) host_->setBeatInfo(instance_, static_cast<float>(bpm), barPhaseAt(seconds, bpm));
+    return draw(input, error);
+}
+
+bool EffectInstance::renderLive(const InputTexture* input, double bpm, float barPhase, std::string& error,
+                                unsigned target) {
+    if (!instance_) {
+        error = "no effect instance";
+        return false;
+    }
+    if (bpm > 0) host_->setBeatInfo(instance_, static_cast<float>(bpm), barPhase);
+    return draw(input, error, target);
+}
+
+bool EffectInstance::draw(const InputTexture* input, std::string& error, unsigned target) {
     ffglhost::InputTexture texture;
     if (input) texture = input->describe();
-    if (host_->processFrame(instance_, input ? &texture : nullptr, fbo_) != FF_SUCCESS) {
+    if (host_->processFrame(instance_, input ? &texture : nullptr, target ? target : fbo_) != FF_SUCCESS) {
         error = "the effect failed to draw a frame";
         return false;
     }

@@ -1,8 +1,15 @@
-// The effect as the renderer drives it: the plugin linked into this executable, reached only
-// through its plugMain dispatcher by the black-box host library, plus one GL instance per
-// picture being rendered. The only thing not done through plugMain is installing a frame-stepped
-// clock, so that frame n is always drawn at time n / fps however long it took to render.
+// The host kit the render tool and the studio share: an effect reached only through its plugMain
+// dispatcher by the black-box host library, either a module loaded from a path or the copy linked
+// into this executable; one GL instance per picture being drawn; the input texture it reads and the
+// framebuffer that stands in for a host's output, read back whole or behind the drawing.
+//
+// A linked-in copy may also offer contacts no host has (InProcessContacts): a frame-stepped clock,
+// so frame n is always drawn at time n / fps however long it took, and a wait for its background
+// work, so two renders are the same bit for bit. A module gets its time through the host-time call
+// only: frame-accurate, but its background work lands whenever its threads finish.
 #pragma once
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,20 +21,44 @@
 
 namespace render {
 
+// What a copy of the effect linked into this process offers beyond plugMain.
+struct InProcessContacts {
+    // Replaces an instance's time source; false when the handle is not one of its instances.
+    std::function<bool(FFInstanceID, std::function<double()>)> installClock;
+    // Waits until the instance has nothing left running on other threads (or the limit passes).
+    std::function<bool(FFInstanceID, std::chrono::milliseconds)> waitForBackgroundWork;
+};
+
 class EffectHost {
 public:
+    EffectHost() = default;
     ~EffectHost();
-    // Attaches the linked-in entry points, initialises the plugin and reads its parameters.
-    bool open(std::string& error);
+    EffectHost(const EffectHost&) = delete;
+    EffectHost& operator=(const EffectHost&) = delete;
+
+    // Loads the FFGL effect module at this path, initialises it and reads its parameters. False
+    // with error set when the file is not an FFGL effect.
+    bool open(const std::string& modulePath, std::string& error);
+    // The same for entry points linked into this process, with what else that copy offers.
+    bool attach(ffglhost::PlugMainFn plugMain, ffglhost::SetLogCallbackFn setLogCallback, InProcessContacts contacts,
+                std::string& error);
     void close();
+    bool isOpen() const { return initialised_; }
+    // The module's path; empty for a linked-in copy.
+    const std::string& modulePath() const { return modulePath_; }
     const std::vector<ParamDesc>& catalog() const { return catalog_; }
     const ffglhost::FfglHost& host() const { return host_; }
-    // Messages the plugin logged since the last call, oldest first.
-    std::vector<std::string> takeLogs();
+    const InProcessContacts& contacts() const { return contacts_; }
+    // Messages this effect logged since the last call, oldest first (no other effect's).
+    std::vector<std::string> takeLogs() { return host_.takeLogs(); }
 
 private:
+    bool initialise(const std::string& what, std::string& error);
+
     ffglhost::FfglHost host_;
+    std::string modulePath_;
     std::vector<ParamDesc> catalog_;
+    InProcessContacts contacts_;
     bool initialised_ = false;
 };
 
@@ -37,6 +68,7 @@ public:
     ~InputTexture() = default;            // GL objects go in release(), with the context current
     void upload(const RgbaImage& frame);  // bottom-up rows
     void release();
+    bool empty() const { return texture_ == 0; }
     ffglhost::InputTexture describe() const;
 
 private:
@@ -51,14 +83,23 @@ bool makeOutputTarget(int width, int height, GLuint& texture, GLuint& fbo, std::
 
 class EffectInstance {
 public:
-    // Instantiates at the output size with a framebuffer of that size standing in for the host's.
+    // Instantiates at the output size with a framebuffer of that size standing in for the host's
+    // (made, or remade at the new size, in the same GL names). Installs the frame-stepped clock
+    // when the effect offers one.
     bool create(EffectHost& host, int width, int height, std::string& error);
+    bool exists() const { return instance_ != nullptr; }
     bool apply(const std::vector<ParamValue>& values, std::string& error);
-    // One frame at the given time; input nullptr sends no input texture; bpm 0 sends no beat.
-    // First waits for the effect's background work, so the frame does not depend on its timing.
+    // One frame at the given time (sent as the host's time); input nullptr sends no input
+    // texture; bpm 0 sends no beat, else the bar phase at that time. A linked-in effect is first
+    // waited for, so the frame does not depend on how its background threads were scheduled.
     bool render(const InputTexture* input, double seconds, double bpm, std::string& error);
+    // One frame on the effect's own clock, with the beat as the caller keeps it (bpm 0: none).
+    // Into the framebuffer `target` when given (a live host's own output), else the instance's.
+    bool renderLive(const InputTexture* input, double bpm, float barPhase, std::string& error, unsigned target = 0);
     // The last frame: bottom-up rows, premultiplied alpha. Waits for the drawing to finish.
     void read(RgbaImage& frame) const;
+    unsigned outputTexture() const { return colour_; }
+    FFInstanceID handle() const { return instance_; }
     // The same frames without the wait: queueRead() starts copying the last frame into one of two
     // pixel-pack buffers behind the drawing and returns at once; takeRead() gives the oldest
     // queued frame, waiting for that one only. Drawing the next frame in between overlaps the two.
@@ -72,7 +113,10 @@ public:
     int height() const { return height_; }
 
 private:
+    bool draw(const InputTexture* input, std::string& error, unsigned target = 0);
+
     const ffglhost::FfglHost* host_ = nullptr;
+    const InProcessContacts* contacts_ = nullptr;
     FFInstanceID instance_ = nullptr;
     unsigned fbo_ = 0, colour_ = 0;
     int width_ = 0, height_ = 0;

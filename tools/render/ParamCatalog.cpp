@@ -110,30 +110,6 @@ std::string kindName(const ParamDesc& p) {
 
 }  // namespace
 
-ParamKind kindOfFfglType(unsigned type) {
-    switch (type) {
-        case FF_TYPE_BOOLEAN:
-            return ParamKind::Boolean;
-        case FF_TYPE_EVENT:
-            return ParamKind::Event;
-        case FF_TYPE_RED:
-        case FF_TYPE_GREEN:
-        case FF_TYPE_BLUE:
-            return ParamKind::Color;
-        case FF_TYPE_STANDARD:
-            return ParamKind::Float;
-        case FF_TYPE_OPTION:
-            return ParamKind::Option;
-        case FF_TYPE_INTEGER:
-            return ParamKind::Integer;
-        case FF_TYPE_TEXT:
-        case FF_TYPE_FILE:
-            return ParamKind::Text;
-        default:
-            return ParamKind::Other;
-    }
-}
-
 bool parseNumber(const std::string& text, double& out) {
     std::string t = trim(text);
     if (t.empty()) return false;

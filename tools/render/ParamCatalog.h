@@ -1,37 +1,16 @@
-// The effect's parameters as a host sees them (name, type, range, default, option labels, group),
-// and the rules that turn a user's "Name=Value" text into the value the host sends.
+// The rules that turn a user's "Name=Value" text into the value the host sends.
 #pragma once
 #include <string>
 #include <vector>
 
+#include "tools/host/ParamDesc.h"
+
 namespace render {
 
-enum class ParamKind { Float, Integer, Boolean, Option, Text, Color, Event, Other };
-
-struct ParamDesc {
-    int index = 0;
-    std::string name;
-    unsigned ffglType = 0;
-    ParamKind kind = ParamKind::Other;
-    float minValue = 0.0f;
-    float maxValue = 1.0f;
-    float defaultValue = 0.0f;
-    std::string defaultText;
-    std::vector<std::string> optionLabels;
-    std::vector<float> optionValues;
-    std::string group;
-};
-
-// The parameter kind behind an FFGL type code.
-ParamKind kindOfFfglType(unsigned type);
-
-// One value to send: a float (option element value, number, 0/1) or a text.
-struct ParamValue {
-    int index = -1;
-    bool isText = false;
-    float value = 0.0f;
-    std::string text;
-};
+using ffglhost::kindOfFfglType;
+using ffglhost::ParamDesc;
+using ffglhost::ParamKind;
+using ffglhost::ParamValue;
 
 struct ResolveResult {
     bool ok = false;

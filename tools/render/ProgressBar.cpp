@@ -67,4 +67,37 @@ void ProgressBar::finish() {
     drawn_ = false;
 }
 
+namespace {
+constexpr const char* kProgressWord = "progress ";
+constexpr const char* kMessageWord = "message ";
+}  // namespace
+
+std::string progressLine(long done, long total) {
+    return kProgressWord + std::to_string(done) + " " + std::to_string(total > 0 ? total : 0) + "\n";
+}
+
+std::string messageLine(const std::string& text) {
+    std::string line = kMessageWord;
+    for (char c : text) line += c == '\n' || c == '\r' ? ' ' : c;  // one message, one line
+    return line + "\n";
+}
+
+bool parseProgressLine(const std::string& line, ProgressLine& out) {
+    const std::string progress = kProgressWord, message = kMessageWord;
+    if (line.rfind(message, 0) == 0) {
+        out = ProgressLine{};
+        out.message = line.substr(message.size());
+        return true;
+    }
+    if (line.rfind(progress, 0) != 0) return false;
+    long done = 0, total = 0;
+    char rest = 0;
+    if (std::sscanf(line.c_str() + progress.size(), "%ld %ld%c", &done, &total, &rest) != 2) return false;
+    out = ProgressLine{};
+    out.isProgress = true;
+    out.done = done;
+    out.total = total;
+    return true;
+}
+
 }  // namespace render

@@ -14,6 +14,18 @@ std::string formatProgress(long done, long total, double elapsedSeconds, int bar
 // "1:05", "12:00:03".
 std::string formatDuration(double seconds);
 
+// The lines --progress-lines writes on stdout for a program that runs the tool: one per update
+// ("progress DONE TOTAL", TOTAL 0 when unknown) and one per message ("message TEXT").
+std::string progressLine(long done, long total);
+std::string messageLine(const std::string& text);
+// Reads one such line (without its newline); false for any other line.
+struct ProgressLine {
+    bool isProgress = false;
+    long done = 0, total = 0;
+    std::string message;
+};
+bool parseProgressLine(const std::string& line, ProgressLine& out);
+
 class ProgressBar {
 public:
     // enabled: false for --quiet; a stderr that is not a terminal also disables the live line.

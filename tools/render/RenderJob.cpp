@@ -13,6 +13,7 @@
 #include "tools/headless/HeadlessGL.h"
 #include "tools/render/ContactSheet.h"
 #include "tools/render/EffectHost.h"
+#include "tools/render/InProcessClock.h"
 #include "tools/render/FramePipeline.h"
 #include "tools/render/FrameSink.h"
 #include "tools/render/FrameSource.h"
@@ -58,12 +59,6 @@ public:
 private:
     const RenderCallbacks& callbacks_;
 };
-
-const ParamDesc* findParam(const std::vector<ParamDesc>& catalog, const std::string& name) {
-    for (const ParamDesc& p : catalog)
-        if (p.name == name) return &p;
-    return nullptr;
-}
 
 // Forwards the effect's log messages, as plain text; a flood is cut short.
 class LogRelay {
@@ -546,58 +541,19 @@ int renderContactSheet(const RenderOptions& o, EffectHost& host, const std::vect
 
 }  // namespace
 
-bool collectParamValues(const RenderOptions& options, const std::vector<ParamDesc>& catalog,
-                        std::vector<ParamValue>& values, std::string& error, double* presetBpm) {
-    std::vector<std::pair<std::string, std::string>> assignments;
-    double tempo = 0.0;
-    if (!options.presetPath.empty()) {
-        PresetResult preset = readPreset(options.presetPath);
-        if (!preset.ok) {
-            error = preset.error;
-            return false;
-        }
-        assignments = preset.assignments;
-        if (!takePresetTempo(assignments, tempo, error)) return false;
-    }
-    if (presetBpm) *presetBpm = tempo;
-    assignments.insert(assignments.end(), options.sets.begin(), options.sets.end());
-
-    values.clear();
-    const ParamDesc* detect = findParam(catalog, kDetectParam);
-    bool detectSet = false;
-    for (const auto& a : assignments) {
-        ResolveResult r = resolveAssignment(catalog, a.first, a.second);
-        if (!r.ok) {
-            error = r.error;
-            return false;
-        }
-        for (const ParamValue& v : r.values) {
-            if (detect && v.index == detect->index) detectSet = true;
-            values.push_back(v);
-        }
-    }
-    if (options.inputKind == InputKind::None && detect && !detectSet) {
-        ResolveResult r = resolveAssignment(catalog, kDetectParam, kSimulatedDetect);
-        if (r.ok) values.insert(values.begin(), r.values.begin(), r.values.end());
-    }
-    return true;
-}
-
-bool backgroundKeepsAlpha(const std::vector<ParamDesc>& catalog, const std::vector<ParamValue>& values) {
-    const ParamDesc* bg = findParam(catalog, "Background");
-    if (!bg) return false;
-    float value = bg->defaultValue;
-    for (const ParamValue& v : values)
-        if (v.index == bg->index) value = v.value;
-    for (std::size_t i = 0; i < bg->optionLabels.size() && i < bg->optionValues.size(); ++i)
-        if (bg->optionValues[i] == value)
-            return bg->optionLabels[i] == "Transparent" || bg->optionLabels[i] == "Look Keep Alpha";
-    return false;
+bool openEffect(const std::string& modulePath, EffectHost& host, std::string& error) {
+    if (!modulePath.empty()) return host.open(modulePath, error);
+    InProcessContacts contacts;
+    contacts.installClock = [](FFInstanceID instance, std::function<double()> clock) {
+        return installClockSource(instance, std::move(clock));
+    };
+    contacts.waitForBackgroundWork = &waitForBackgroundWork;
+    return host.attach(&plugMain, &SetLogCallback, std::move(contacts), error);
 }
 
 bool listParameters(std::vector<ParamDesc>& catalog, std::string& error) {
     EffectHost host;
-    if (!host.open(error)) return false;
+    if (!openEffect({}, host, error)) return false;
     catalog = host.catalog();
     host.close();
     return true;
@@ -607,7 +563,7 @@ int runRender(const RenderOptions& given, const RenderCallbacks& callbacks) {
     const Reporter out(callbacks);
     EffectHost host;
     std::string error;
-    if (!host.open(error)) {
+    if (!openEffect(given.pluginPath, host, error)) {
         out.line(error);
         return kExitFailed;
     }

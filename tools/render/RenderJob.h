@@ -1,14 +1,16 @@
 // One run of the renderer: resolve the parameters, open the input, render every frame through one
 // effect instance into the output, and/or render the contact sheet. Usable as a library: the
-// command line calls it once, a studio can call it from a background thread (one render at a time
-// per process: the effect's log capture is process-wide) and follow it through the callbacks.
+// command line calls it once; a caller can also run it on a background thread and follow it
+// through the callbacks.
 #pragma once
 #include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "tools/render/EffectHost.h"
 #include "tools/render/ParamCatalog.h"
+#include "tools/render/ParamValues.h"
 #include "tools/render/RenderOptions.h"
 
 namespace render {
@@ -35,26 +37,14 @@ struct RenderCallbacks {
     const std::atomic<bool>* cancel = nullptr;
 };
 
-// Without input there is nothing to detect: hosts of the effect (this tool, the studio) then switch
-// this parameter to this option so the output still shows targets.
-inline constexpr const char* kDetectParam = "Detect";
-inline constexpr const char* kSimulatedDetect = "Simulated";
-
-// The values to send, in order: the preset file's, then each --set. Without input and without a
-// "Detect" setting the effect runs its "Simulated" detection, so the output shows targets.
-// False with error set on any unknown name, label or bad value. The preset's tempo, if it has one,
-// goes to presetBpm (0 without).
-bool collectParamValues(const RenderOptions& options, const std::vector<ParamDesc>& catalog,
-                        std::vector<ParamValue>& values, std::string& error, double* presetBpm = nullptr);
-
-// Whether the "Background" that results from the values keeps alpha ("Transparent" or
-// "Look Keep Alpha").
-bool backgroundKeepsAlpha(const std::vector<ParamDesc>& catalog, const std::vector<ParamValue>& values);
-
 // The whole run; the result is an ExitStatus.
 int runRender(const RenderOptions& options, const RenderCallbacks& callbacks);
 
-// The effect's parameter list as the renderer sees it (opens the effect briefly; no GL needed).
+// Opens the effect module at this path, or the effect linked into the tool when it is empty (with
+// its frame-stepped clock and background-work wait, so its renders repeat bit for bit).
+bool openEffect(const std::string& modulePath, EffectHost& host, std::string& error);
+
+// The built-in effect's parameter list as the renderer sees it (opens the effect briefly; no GL needed).
 bool listParameters(std::vector<ParamDesc>& catalog, std::string& error);
 
 }  // namespace render

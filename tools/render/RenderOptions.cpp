@@ -50,10 +50,10 @@ namespace {
 // The command line as CLI11 declares it; values are checked after parsing so every message
 // names the option and what it takes.
 struct RawArguments {
-    std::string input, output, preset, size, fit, fps, frames, bpm, sheet, sheetFrame, sheetWidth;
+    std::string input, output, preset, size, fit, fps, frames, bpm, sheet, sheetFrame, sheetWidth, plugin;
     std::string start, duration, to;
     std::vector<std::string> sets;
-    bool listParams = false, quiet = false, allowShort = false;
+    bool listParams = false, quiet = false, allowShort = false, progressLines = false;
     bool noAudio = false, noDeinterlace = false, noTonemap = false;
 };
 
@@ -137,6 +137,14 @@ void declare(CLI::App& app, RawArguments& a) {
     app.add_option("--sheet-width", a.sheetWidth, "scale the sheet down to at most N pixels wide")->type_name("N");
     app.add_flag("--list-params", a.listParams, "print the effect's parameters and exit");
     app.add_flag("-q,--quiet", a.quiet, "no progress display and no summary");
+    app.add_option("--plugin", a.plugin,
+                   "render through this FFGL effect module instead of the built-in effect, driven through "
+                   "plugMain only: frames are still drawn at n / fps, but only the built-in effect gives the "
+                   "same frames bit for bit from run to run")
+        ->type_name("PATH");
+    app.add_flag("--progress-lines", a.progressLines,
+                 "for a program running this one: progress and messages as lines on stdout "
+                 "(\"progress DONE TOTAL\", \"message TEXT\")");
     for (CLI::Option* option : app.get_options()) option->description(wrapped(option->get_description()));
     app.footer(
         "Exit status: 0 done, 1 rendering failed (nothing left behind) or the input ended early, 2 bad\n"
@@ -261,6 +269,11 @@ ParseOutcome parseRenderArguments(int argc, const char* const* argv) {
     }
     o.listParams = a.listParams;
     o.quiet = a.quiet;
+    o.progressLines = a.progressLines;
+    if (given("--plugin")) {
+        if (a.plugin.empty()) return fail("empty --plugin path");
+        o.pluginPath = a.plugin;
+    }
     o.allowShort = a.allowShort;
 
     std::string error;

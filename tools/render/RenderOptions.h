@@ -36,7 +36,9 @@ struct RenderOptions {
     int sheetWidth = 0;  // 0: full size
     bool listParams = false;
     bool quiet = false;
-    bool allowShort = false;  // an input that ends before its stated length is not an error
+    bool progressLines = false;  // progress and messages as lines on stdout, for a calling program
+    std::string pluginPath;      // an FFGL effect module; empty: the effect linked into the tool
+    bool allowShort = false;     // an input that ends before its stated length is not an error
 };
 
 struct ParseOutcome {

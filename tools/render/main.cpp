@@ -58,7 +58,15 @@ int main(int argc, char** argv) {
     render::RenderStage barStage = render::RenderStage::Video;
     render::RenderCallbacks callbacks;
     callbacks.cancel = &interruptRequested;
+    const bool lines = parsed.options.progressLines;
     callbacks.progress = [&](render::RenderStage stage, long done, long total) {
+        if (lines) {
+            if (stage == render::RenderStage::Video) {
+                std::fputs(render::progressLine(done, total).c_str(), stdout);
+                std::fflush(stdout);
+            }
+            return;
+        }
         if (parsed.options.quiet) return;
         if (!bar || stage != barStage) {
             if (bar) bar->finish();
@@ -69,6 +77,11 @@ int main(int argc, char** argv) {
         bar->update(done);
     };
     callbacks.message = [&](const std::string& line) {
+        if (lines) {
+            std::fputs(render::messageLine(line).c_str(), stdout);
+            std::fflush(stdout);
+            return;
+        }
         if (bar) bar->finish();
         std::fputs("sentrylume-render: ", stderr);
         std::fputs(line.c_str(), stderr);

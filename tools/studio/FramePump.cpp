@@ -1,116 +1,47 @@
 #include "tools/studio/FramePump.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <csignal>
+#include <chrono>
+#include <cmath>
 #include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "tools/render/ChildProcess.h"
 #include "tools/render/FfmpegCommands.h"
 #include "tools/render/FrameSource.h"
 #include "tools/render/ImageFiles.h"
-
-extern char** environ;
 
 namespace studio {
 
 namespace {
 
-// An ffmpeg child read through a pipe. Unlike a blocking read, reading here gives up when the
-// pump is told to stop, so closing a stalled live input (a webcam that sends nothing) never hangs
-// the window; the child is then killed.
-class ChildReader {
-public:
-    ~ChildReader() { stop(); }
+// How often a pump whose source went away looks for it again.
+constexpr std::chrono::milliseconds kMissingPoll{200};
 
-    bool start(const std::vector<std::string>& argv, std::string& error) {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) {
-            error = std::string("pipe: ") + std::strerror(errno);
-            return false;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        const int rc = ::posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        if (rc != 0) {
-            ::close(fds[0]);
-            pid_ = -1;
-            error = "cannot run " + argv[0] + ": " + std::strerror(rc);
-            return false;
-        }
-        fd_ = fds[0];
-        return true;
-    }
+// An ffmpeg child read through a pipe with a stoppable read: once the pump is told to stop, a read
+// that has waited without data returns short, so closing a stalled live input (a webcam that sends
+// nothing) never hangs the window; the child is then stopped. Its messages are kept, not printed.
+struct Decoder {
+    render::ErrorCapture errors;
+    render::ChildProcess child;
 
-    // Reads exactly size bytes; fewer at the end of the stream or when `stop` becomes true.
-    std::size_t read(void* data, std::size_t size, const std::atomic<bool>& stop) {
-        std::size_t got = 0;
-        auto* out = static_cast<unsigned char*>(data);
-        while (got < size && fd_ >= 0 && !stop.load()) {
-            pollfd p{fd_, POLLIN, 0};
-            const int ready = ::poll(&p, 1, 100);
-            if (ready < 0 && errno != EINTR) break;
-            if (ready <= 0) continue;
-            const ssize_t n = ::read(fd_, out + got, size - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        return got;
+    bool start(const std::vector<std::string>& argv, const std::atomic<bool>& stop, std::string& error) {
+        child.setCancel(&stop);
+        child.redirectStderr(errors.fd());
+        if (child.start(argv, render::ChildProcess::Pipe::FromStdout)) return true;
+        error = child.error();
+        return false;
     }
-
-    // Waits for the child to end by itself; its exit status, -1 after a signal.
-    int finish() {
-        closePipe();
-        int status = 0;
-        if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_) {
-            pid_ = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        pid_ = -1;
-        return -1;
+    // ffmpeg's last words, to go after a message of ours.
+    std::string said() const {
+        const std::string text = errors.text(600);
+        return text.empty() ? std::string() : " (ffmpeg: " + text + ")";
     }
-
-    // Asks the child to stop and drains what it still writes on the way out (ffmpeg reports a
-    // broken pipe otherwise); one that does not end within a second is killed.
-    void stop() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            char scratch[65536];
-            bool ended = false;
-            for (int waited = 0; fd_ >= 0 && waited < 10 && !ended;) {
-                pollfd p{fd_, POLLIN, 0};
-                const int ready = ::poll(&p, 1, 100);
-                if (ready == 0) {
-                    ++waited;
-                    continue;
-                }
-                if (ready < 0 && errno == EINTR) continue;
-                if (ready < 0 || ::read(fd_, scratch, sizeof scratch) <= 0) ended = true;
-            }
-            if (!ended) ::kill(pid_, SIGKILL);
-        }
-        finish();
+    ~Decoder() {
+        if (child.running()) child.terminate();
     }
-
-private:
-    void closePipe() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    pid_t pid_ = -1;
-    int fd_ = -1;
 };
 
 bool isDirectory(const std::string& path) {
@@ -133,6 +64,15 @@ std::vector<std::string> decodeFrom(const render::DecodeRequest& request, double
 }
 
 }  // namespace
+
+void decodeSize(int width, int height, int outWidth, int outHeight, int& decodeWidth, int& decodeHeight) {
+    decodeWidth = width;
+    decodeHeight = height;
+    if (outWidth <= 0 || outHeight <= 0 || (width <= outWidth && height <= outHeight)) return;
+    const double scale = std::min(static_cast<double>(outWidth) / width, static_cast<double>(outHeight) / height);
+    decodeWidth = std::max(1, static_cast<int>(std::lround(width * scale)));
+    decodeHeight = std::max(1, static_cast<int>(std::lround(height * scale)));
+}
 
 SourceRequest classifySource(const std::string& path, std::string& error) {
     SourceRequest r;
@@ -197,15 +137,19 @@ bool FramePump::open(const SourceRequest& request, std::string& error) {
             return true;
         case SourceKind::VideoFile: {
             int status = 0;
-            const std::string probe = render::captureOutput(render::probeCommand(request.path), status);
+            std::string said;
+            const std::string probe = render::captureOutput(render::probeCommand(request.path), status, said);
             render::VideoInfo info;
             if (status != 0 || !render::parseProbeOutput(probe, info)) {
                 error = status == -1 && probe.empty() ? "cannot run ffprobe (is ffmpeg installed?)"
                                                       : "no readable video stream in " + request.path;
+                if (!said.empty() && status != -1) error += " (ffprobe: " + said + ")";
                 request_ = SourceRequest{};
                 return false;
             }
-            render::displaySize(info, width_, height_);
+            int shownWidth = 0, shownHeight = 0;
+            render::displaySize(info, shownWidth, shownHeight);
+            decodeSize(shownWidth, shownHeight, request.outputWidth, request.outputHeight, width_, height_);
             decode_.inputPath = request.path;
             decode_.width = width_;
             decode_.height = height_;
@@ -246,6 +190,7 @@ bool FramePump::open(const SourceRequest& request, std::string& error) {
             break;
     }
     stop_ = false;
+    missing_ = false;
     slotFull_ = false;
     seekTo_ = -1;
     wanted_ = -1;
@@ -320,6 +265,31 @@ void FramePump::fail(const std::string& message) {
     error_ = message;
 }
 
+bool FramePump::pathGone() const {
+    const std::string& path = request_.path;
+    if (request_.kind == SourceKind::Live && !startsWith(path, "/dev/")) return false;
+    struct stat st;
+    return ::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+bool FramePump::waitForReturn() {
+    missing_ = true;
+    fail(request_.path + " is missing; waiting for it to come back");
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopping()) {
+        wake_.wait_for(lock, kMissingPoll, [this] { return stopping(); });
+        lock.unlock();
+        const bool back = !pathGone();
+        lock.lock();
+        if (back && !stopping()) {
+            error_.clear();
+            missing_ = false;
+            return true;
+        }
+    }
+    return false;
+}
+
 // Hands a frame to the window. A file or folder waits until the last one was taken (or a seek
 // drops it); a live input replaces a frame nobody took, so the picture is always the newest.
 // Playing on the caller's clock, a frame older than the wanted one is dropped, the wanted one
@@ -375,9 +345,13 @@ bool FramePump::runVideo() {
                 seekTo_ = -1;
             }
         }
-        ChildReader decoder;
+        if (pathGone()) {
+            if (!waitForReturn()) break;
+            start = 0;
+        }
+        Decoder decoder;
         std::string error;
-        if (!decoder.start(decodeFrom(decode_, static_cast<double>(start) / fps_), error)) {
+        if (!decoder.start(decodeFrom(decode_, static_cast<double>(start) / fps_), stop_, error)) {
             fail(error);
             return false;
         }
@@ -385,16 +359,21 @@ bool FramePump::runVideo() {
         bool restart = false;
         while (!stopping() && !restart) {
             frame.resize(width_, height_);
-            const std::size_t got = decoder.read(frame.pixels.data(), frame.byteSize(), stop_);
+            const std::size_t got = decoder.child.readFull(frame.pixels.data(), frame.byteSize());
             if (got != frame.byteSize()) {
                 if (stopping()) break;
-                const int status = decoder.finish();
+                const int status = decoder.child.finish();
+                if (pathGone()) {  // deleted, renamed or unmounted: wait for it, then play on
+                    restart = true;
+                    start = 0;
+                    break;
+                }
                 if (got != 0) {
-                    fail("the decoder stopped in the middle of a frame");
+                    fail("the decoder stopped in the middle of a frame" + decoder.said());
                     return false;
                 }
                 if (status != 0 || index == start) {
-                    fail("ffmpeg could not decode " + request_.path);
+                    fail("ffmpeg could not decode " + request_.path + decoder.said());
                     return false;
                 }
                 // The end: play again from the start, and trust the count seen over the probe's.
@@ -432,8 +411,12 @@ bool FramePump::runFolder() {
         std::string error;
         const std::string& path = files_[static_cast<std::size_t>(index)];
         if (!render::loadImage(path, frame, error)) {
-            fail(error);
-            return false;
+            if (!pathGone()) {
+                fail(error);
+                return false;
+            }
+            if (!waitForReturn()) break;
+            continue;
         }
         if (frame.width != width_ || frame.height != height_) {
             fail(path + " is " + std::to_string(frame.width) + "x" + std::to_string(frame.height) +
@@ -448,25 +431,30 @@ bool FramePump::runFolder() {
 }
 
 bool FramePump::runLive() {
-    ChildReader reader;
-    std::string error;
-    if (!reader.start(liveCommand(request_.path, width_, height_), error)) {
-        fail(error);
-        return false;
-    }
     render::RgbaImage frame;
     long index = 0;
     while (!stopping()) {
-        frame.resize(width_, height_);
-        if (reader.read(frame.pixels.data(), frame.byteSize(), stop_) != frame.byteSize()) {
-            if (stopping()) break;
-            reader.finish();
-            fail(index == 0 ? "cannot open the live input " + request_.path + " (absent, busy or not a video source)"
-                            : "the live input " + request_.path + " stopped");
+        if (pathGone() && !waitForReturn()) break;
+        Decoder reader;
+        std::string error;
+        if (!reader.start(liveCommand(request_.path, width_, height_), stop_, error)) {
+            fail(error);
             return false;
         }
-        render::premultiply(frame);
-        deliver(frame, index++, true);
+        const long first = index;
+        while (!stopping()) {
+            frame.resize(width_, height_);
+            if (reader.child.readFull(frame.pixels.data(), frame.byteSize()) != frame.byteSize()) break;
+            render::premultiply(frame);
+            deliver(frame, index++, true);
+        }
+        if (stopping()) break;
+        reader.child.finish();
+        if (pathGone()) continue;  // unplugged: wait for it to come back
+        fail((index == first ? "cannot open the live input " + request_.path + " (absent, busy or not a video source)"
+                             : "the live input " + request_.path + " stopped") +
+             reader.said());
+        return false;
     }
     return true;
 }

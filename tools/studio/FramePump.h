@@ -23,7 +23,15 @@ struct SourceRequest {
     int liveWidth = 640;  // live inputs are scaled to this size
     int liveHeight = 480;
     double folderFps = 0.0;  // the rate a folder of images plays at; 0: the pump's default
+    // The effect's output size when it is fixed (0: the source's own): a larger video is scaled
+    // down to fit inside it by the decoder, so it is never decoded and uploaded at full size.
+    int outputWidth = 0;
+    int outputHeight = 0;
 };
+
+// The size a video of this size is decoded at for an output of at most outWidth x outHeight:
+// its own when it fits (or the output size is 0), else scaled down to fit, aspect ratio kept.
+void decodeSize(int width, int height, int outWidth, int outHeight, int& decodeWidth, int& decodeHeight);
 
 // What a path names: a folder of images, a video file, a live input (a capture device, a stream
 // URL, or "lavfi:GRAPH", an ffmpeg test picture); None with a reason when it is none of them.
@@ -68,8 +76,12 @@ public:
     void want(long index);
     // Continue decoding at this frame (files and folders).
     void seek(long index);
-    // An error that stopped the source, or "" (the window shows it).
+    // An error that stopped the source, or "" (the window shows it). ffmpeg's own words about it
+    // are part of the message, never written to the terminal.
     std::string error() const;
+    // The file, folder or device went away: error() says so and the pump waits for it to come
+    // back, then plays on (from the start for a file).
+    bool missing() const { return missing_.load(); }
 
 private:
     void run();
@@ -80,6 +92,10 @@ private:
     Handoff deliver(render::RgbaImage& frame, long index, bool replace);
     // How far index is ahead of the wanted frame (negative: behind), the short way round a loop.
     long ahead(long index, long wanted) const;
+    // Whether the source's path is gone (a file, folder or /dev entry; never a URL).
+    bool pathGone() const;
+    // Reports the source missing and waits until its path is back (true) or the pump stops.
+    bool waitForReturn();
     bool stopping() const { return stop_.load(); }
     void fail(const std::string& message);
 
@@ -92,6 +108,7 @@ private:
 
     std::thread worker_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> missing_{false};
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     render::RgbaImage slot_;

@@ -45,11 +45,12 @@ bool LiveEffect::load(const std::string& path, std::string& error) {
     }
     model_ = std::move(model);
     pluginName_ = name;
+    path_ = path;
     thread_.setSize(0, 0);
     return true;
 }
 
-void LiveEffect::send(const std::vector<ParamChange>& changes) {
+void LiveEffect::send(const std::vector<ParamValue>& changes) {
     if (changes.empty()) return;
     thread_.post([this, changes] {
         preview_.send(changes);
@@ -67,7 +68,7 @@ void LiveEffect::resize(int width, int height) {
     width_ = width;
     height_ = height;
     // The window's values, as they are now: the instance starts from what the panel shows.
-    const std::vector<ParamChange> values = model_.allValues();
+    const std::vector<ParamValue> values = model_.allValues();
     thread_.post([this, width, height, values] {
         std::string error;
         if (!preview_.resize(width, height, error)) {

@@ -36,11 +36,14 @@ public:
     bool load(const std::string& path, std::string& error);
     bool loaded() const { return loaded_; }
     std::string pluginName() const { return pluginName_; }
+    const std::string& path() const { return path_; }
+    // What the effect logged since the last call (safe beside the effect thread).
+    std::vector<std::string> takeLogs() { return preview_.takeLogs(); }
     // The window's copy: edit it, then send() what the edit returned.
     ParamModel& model() { return model_; }
     const ParamModel& model() const { return model_; }
-    void send(const std::vector<ParamChange>& changes);
-    void send(const ParamChange& change) { send(std::vector<ParamChange>{change}); }
+    void send(const std::vector<ParamValue>& changes);
+    void send(const ParamValue& change) { send(std::vector<ParamValue>{change}); }
     // The effect's display string as of its last frame.
     std::string display(unsigned index) const;
 
@@ -77,6 +80,7 @@ private:
     ParamModel model_;
     bool loaded_ = false;
     std::string pluginName_;
+    std::string path_;
     int width_ = 0, height_ = 0;
 
     // The effect thread's.

@@ -13,28 +13,9 @@ bool isTristate(const std::vector<std::string>& labels) {
     return labels.size() == 3 && labels[0] == "Auto" && labels[1] == "On" && labels[2] == "Off";
 }
 
-render::ParamDesc describe(const ffglhost::ParamMeta& m) {
-    render::ParamDesc d;
-    d.index = static_cast<int>(m.index);
-    d.name = m.name;
-    d.ffglType = m.type;
-    d.kind = render::kindOfFfglType(m.type);
-    d.minValue = m.min;
-    d.maxValue = m.max;
-    d.defaultValue = m.defaultValue;
-    d.defaultText = m.defaultText;
-    d.group = m.group;
-    if (d.kind == render::ParamKind::Option)
-        for (const ffglhost::ParamElementMeta& e : m.elements) {
-            d.optionLabels.push_back(e.name);
-            d.optionValues.push_back(e.value);
-        }
-    return d;
-}
-
-ParamChange floatChange(unsigned index, float value) {
-    ParamChange c;
-    c.index = index;
+ParamValue floatChange(unsigned index, float value) {
+    ParamValue c;
+    c.index = static_cast<int>(index);
     c.value = value;
     return c;
 }
@@ -54,10 +35,11 @@ std::string exactNumber(float value) {
     return text;
 }
 
-ParamModel ParamModel::fromParams(const std::vector<ffglhost::ParamMeta>& params) {
+ParamModel ParamModel::fromParams(const std::vector<ParamDesc>& params) {
     ParamModel model;
+    model.catalog_ = params;
     unsigned count = 0;
-    for (const ffglhost::ParamMeta& m : params) count = std::max(count, m.index + 1);
+    for (const ParamDesc& m : params) count = std::max(count, static_cast<unsigned>(m.index) + 1);
     model.values_.assign(count, 0.0f);
     model.texts_.assign(count, std::string());
 
@@ -69,20 +51,20 @@ ParamModel ParamModel::fromParams(const std::vector<ffglhost::ParamMeta>& params
     };
 
     for (std::size_t i = 0; i < params.size(); ++i) {
-        const ffglhost::ParamMeta& m = params[i];
-        model.catalog_.push_back(describe(m));
-        model.values_[m.index] = m.defaultValue;
-        model.texts_[m.index] = m.defaultText;
+        const ParamDesc& m = params[i];
+        const unsigned index = static_cast<unsigned>(m.index);
+        model.values_[index] = m.defaultValue;
+        model.texts_[index] = m.defaultText;
 
         Control c;
         c.name = m.name;
         c.group = m.group;
-        c.index[0] = m.index;
-        c.minValue = m.min;
-        c.maxValue = m.max;
+        c.index[0] = index;
+        c.minValue = m.minValue;
+        c.maxValue = m.maxValue;
         c.defaults[0] = m.defaultValue;
         c.defaultText = m.defaultText;
-        switch (m.type) {
+        switch (m.ffglType) {
             case FF_TYPE_BOOLEAN:
                 c.kind = ControlKind::Toggle;
                 break;
@@ -98,24 +80,21 @@ ParamModel ParamModel::fromParams(const std::vector<ffglhost::ParamMeta>& params
                 break;
             case FF_TYPE_OPTION:
                 c.kind = ControlKind::Option;
-                for (const ffglhost::ParamElementMeta& e : m.elements) {
-                    c.labels.push_back(e.name);
-                    c.labelValues.push_back(e.value);
-                }
+                c.labels = m.optionLabels;
+                c.labelValues = m.optionValues;
                 if (isTristate(c.labels)) c.kind = ControlKind::Tristate;
                 break;
             case FF_TYPE_RED:
                 // A colour is a red component directly followed by its green and blue ones; a
                 // component on its own stays a plain 0..1 slider.
-                if (i + 2 < params.size() && params[i + 1].type == FF_TYPE_GREEN &&
-                    params[i + 2].type == FF_TYPE_BLUE) {
+                if (i + 2 < params.size() && params[i + 1].ffglType == FF_TYPE_GREEN &&
+                    params[i + 2].ffglType == FF_TYPE_BLUE) {
                     c.kind = ControlKind::Colour;
                     for (int k = 1; k < 3; ++k) {
-                        const ffglhost::ParamMeta& part = params[i + static_cast<std::size_t>(k)];
-                        c.index[k] = part.index;
+                        const ParamDesc& part = params[i + static_cast<std::size_t>(k)];
+                        c.index[k] = static_cast<unsigned>(part.index);
                         c.defaults[k] = part.defaultValue;
-                        model.catalog_.push_back(describe(part));
-                        model.values_[part.index] = part.defaultValue;
+                        model.values_[c.index[k]] = part.defaultValue;
                     }
                     i += 2;
                 } else {
@@ -143,15 +122,15 @@ const std::string& ParamModel::text(unsigned index) const {
     return index < texts_.size() ? texts_[index] : empty;
 }
 
-ParamChange ParamModel::set(unsigned index, float value) {
+ParamValue ParamModel::set(unsigned index, float value) {
     if (index < values_.size()) values_[index] = value;
     return floatChange(index, value);
 }
 
-ParamChange ParamModel::setText(unsigned index, const std::string& text) {
+ParamValue ParamModel::setText(unsigned index, const std::string& text) {
     if (index < texts_.size()) texts_[index] = text;
-    ParamChange c;
-    c.index = index;
+    ParamValue c;
+    c.index = static_cast<int>(index);
     c.isText = true;
     c.text = text;
     return c;
@@ -164,7 +143,7 @@ std::string ParamModel::optionLabel(const Control& control) const {
     return {};
 }
 
-bool ParamModel::setOption(const Control& control, const std::string& label, std::vector<ParamChange>& out) {
+bool ParamModel::setOption(const Control& control, const std::string& label, std::vector<ParamValue>& out) {
     for (std::size_t i = 0; i < control.labels.size() && i < control.labelValues.size(); ++i)
         if (control.labels[i] == label) {
             out.push_back(set(control.index[0], control.labelValues[i]));
@@ -173,12 +152,12 @@ bool ParamModel::setOption(const Control& control, const std::string& label, std
     return false;
 }
 
-std::vector<ParamChange> ParamModel::trigger(const Control& control) {
+std::vector<ParamValue> ParamModel::trigger(const Control& control) {
     return {set(control.index[0], 1.0f), set(control.index[0], 0.0f)};
 }
 
-std::vector<ParamChange> ParamModel::reset(const Control& control) {
-    std::vector<ParamChange> out;
+std::vector<ParamValue> ParamModel::reset(const Control& control) {
+    std::vector<ParamValue> out;
     if (control.kind == ControlKind::Text) {
         out.push_back(setText(control.index[0], control.defaultText));
     } else if (control.kind != ControlKind::Event) {
@@ -187,22 +166,22 @@ std::vector<ParamChange> ParamModel::reset(const Control& control) {
     return out;
 }
 
-std::vector<ParamChange> ParamModel::resetAll() {
-    std::vector<ParamChange> out;
+std::vector<ParamValue> ParamModel::resetAll() {
+    std::vector<ParamValue> out;
     for (const Control& c : controls_) {
-        std::vector<ParamChange> one = reset(c);
+        std::vector<ParamValue> one = reset(c);
         out.insert(out.end(), one.begin(), one.end());
     }
     return out;
 }
 
-std::vector<ParamChange> ParamModel::allValues() const {
-    std::vector<ParamChange> out;
+std::vector<ParamValue> ParamModel::allValues() const {
+    std::vector<ParamValue> out;
     for (const Control& c : controls_) {
         if (c.kind == ControlKind::Event) continue;
         if (c.kind == ControlKind::Text) {
-            ParamChange t;
-            t.index = c.index[0];
+            ParamValue t;
+            t.index = static_cast<int>(c.index[0]);
             t.isText = true;
             t.text = text(c.index[0]);
             out.push_back(t);
@@ -255,7 +234,7 @@ PresetApplied ParamModel::applyAssignments(const std::vector<std::pair<std::stri
             applied.problems.push_back(r.error);
             continue;
         }
-        for (const render::ParamValue& v : r.values) {
+        for (const ParamValue& v : r.values) {
             const unsigned index = static_cast<unsigned>(v.index);
             applied.changes.push_back(v.isText ? setText(index, v.text) : set(index, v.value));
         }

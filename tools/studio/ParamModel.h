@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "tools/host/FfglHost.h"
+#include "tools/host/ParamDesc.h"
 #include "tools/render/ParamCatalog.h"
 
 namespace studio {
@@ -42,24 +42,19 @@ struct ControlGroup {
     std::vector<std::size_t> controls;  // indices into ParamModel::controls()
 };
 
-// One parameter value to send to the plugin.
-struct ParamChange {
-    unsigned index = 0;
-    bool isText = false;
-    float value = 0.0f;
-    std::string text;
-};
+using ffglhost::ParamDesc;
+using ffglhost::ParamValue;
 
 // What applying a preset did: the values to send and every line that could not be used.
 struct PresetApplied {
-    std::vector<ParamChange> changes;
+    std::vector<ParamValue> changes;
     std::vector<std::string> problems;
 };
 
 class ParamModel {
 public:
     // Controls in the plugin's parameter order; groups in the order they first appear.
-    static ParamModel fromParams(const std::vector<ffglhost::ParamMeta>& params);
+    static ParamModel fromParams(const std::vector<ParamDesc>& params);
 
     const std::vector<Control>& controls() const { return controls_; }
     const std::vector<ControlGroup>& groups() const { return groups_; }
@@ -71,21 +66,21 @@ public:
     float value(unsigned index) const { return index < values_.size() ? values_[index] : 0.0f; }
     const std::string& text(unsigned index) const;
     // Records a value; returns the change to send (nothing to send for an unknown index).
-    ParamChange set(unsigned index, float value);
-    ParamChange setText(unsigned index, const std::string& text);
+    ParamValue set(unsigned index, float value);
+    ParamValue setText(unsigned index, const std::string& text);
     // The option label of an option control's current value ("" when none matches).
     std::string optionLabel(const Control& control) const;
     // Sets an option control to the element with this label; false when the label is unknown.
-    bool setOption(const Control& control, const std::string& label, std::vector<ParamChange>& out);
+    bool setOption(const Control& control, const std::string& label, std::vector<ParamValue>& out);
 
     // Fires an event control: the change to 1 fires it, the change back to 0 makes it ready again.
-    std::vector<ParamChange> trigger(const Control& control);
+    std::vector<ParamValue> trigger(const Control& control);
 
     // Back to the plugin's defaults: one control, or all of them.
-    std::vector<ParamChange> reset(const Control& control);
-    std::vector<ParamChange> resetAll();
+    std::vector<ParamValue> reset(const Control& control);
+    std::vector<ParamValue> resetAll();
     // Every current value, for a fresh plugin instance.
-    std::vector<ParamChange> allValues() const;
+    std::vector<ParamValue> allValues() const;
 
     // The preset file's lines: every control's current value as the render tool reads it
     // (option labels, On/Off, numbers that read back to the same float, "r,g,b" for colours).
@@ -94,15 +89,15 @@ public:
     // that does not resolve (an unknown name, label or value) is listed and the rest applied.
     PresetApplied applyAssignments(const std::vector<std::pair<std::string, std::string>>& lines);
 
-    // The parameters as the render tool's catalogue describes them.
-    const std::vector<render::ParamDesc>& catalog() const { return catalog_; }
+    // The parameters as the effect describes them (the render tool's catalogue).
+    const std::vector<ParamDesc>& catalog() const { return catalog_; }
 
 private:
     std::vector<Control> controls_;
     std::vector<ControlGroup> groups_;
     std::vector<float> values_;
     std::vector<std::string> texts_;
-    std::vector<render::ParamDesc> catalog_;
+    std::vector<ParamDesc> catalog_;
 };
 
 // The text that reads back as exactly this float.

@@ -1,12 +1,11 @@
-// The live effect: a plugin loaded through the black-box host, one instance drawing into a
+// The live effect: an FFGL module loaded through the host kit, one instance drawing into a
 // framebuffer of the chosen output size, and the input texture it reads. Everything that reaches
-// the plugin goes through plugMain. All calls need the window's GL context current.
+// the effect goes through plugMain. All calls need the window's GL context current.
 #pragma once
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "tools/host/FfglHost.h"
+#include "tools/render/EffectHost.h"
 #include "tools/render/RgbaImage.h"
 #include "tools/studio/ParamModel.h"
 
@@ -21,21 +20,21 @@ public:
 
     // Loads and initialises an FFGL effect; false with error set when the file is not one.
     bool load(const std::string& path, std::string& error);
-    bool loaded() const { return initialised_; }
-    const std::string& path() const { return path_; }
-    std::string pluginName() const { return host_.pluginName(); }
-    std::string pluginId() const { return host_.pluginId(); }
+    bool loaded() const { return effect_.isOpen(); }
+    const std::string& path() const { return effect_.modulePath(); }
+    std::string pluginName() const { return effect_.host().pluginName(); }
+    std::string pluginId() const { return effect_.host().pluginId(); }
     ParamModel& model() { return model_; }
     const ParamModel& model() const { return model_; }
 
     // (Re)creates the instance at this output size and sends it every current value.
     bool resize(int width, int height, std::string& error);
-    int width() const { return width_; }
-    int height() const { return height_; }
-    bool hasInstance() const { return instance_ != nullptr; }
+    int width() const { return instance_.exists() ? instance_.width() : 0; }
+    int height() const { return instance_.exists() ? instance_.height() : 0; }
+    bool hasInstance() const { return instance_.exists(); }
 
-    void send(const std::vector<ParamChange>& changes);
-    void send(const ParamChange& change) { send(std::vector<ParamChange>{change}); }
+    void send(const std::vector<ParamValue>& changes);
+    void send(const ParamValue& change) { send(std::vector<ParamValue>{change}); }
     // The plugin's display string for a parameter of the live instance.
     std::string display(unsigned index) const;
 
@@ -43,28 +42,23 @@ public:
     void dropInput();                                  // frames go without an input texture
     // One frame; bpm 0 sends no beat. Into `target` when given, else the instance's own output.
     bool render(double bpm, float barPhase, std::string& error, unsigned target = 0);
-    unsigned outputTexture() const { return colour_; }
+    unsigned outputTexture() const { return instance_.outputTexture(); }
     // The last frame, top-down with straight alpha as image files keep it.
     void readOutput(render::RgbaImage& image) const;
 
-    // Messages the plugin logged since the last call.
-    static std::vector<std::string> takeLogs();
+    // Messages the loaded effect logged since the last call (no other effect's).
+    std::vector<std::string> takeLogs() { return effect_.takeLogs(); }
 
     void release();  // instance and GL objects; the plugin stays loaded
 
 private:
     void unload();
 
-    ffglhost::FfglHost host_;
-    std::string path_;
-    bool initialised_ = false;
-    ParamModel model_;
-    FFInstanceID instance_ = nullptr;
-    unsigned fbo_ = 0, colour_ = 0;
-    unsigned input_ = 0;
-    int inputWidth_ = 0, inputHeight_ = 0;
+    render::EffectHost effect_;
+    render::EffectInstance instance_;
+    render::InputTexture input_;
     bool hasInput_ = false;
-    int width_ = 0, height_ = 0;
+    ParamModel model_;
 };
 
 }  // namespace studio

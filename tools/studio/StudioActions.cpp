@@ -56,6 +56,8 @@ void StudioActions::openSource(const SourceRequest& raw) {
     request.liveWidth = options_.liveWidth;
     request.liveHeight = options_.liveHeight;
     request.folderFps = state_.folderFps;
+    request.outputWidth = kSizes[state_.sizeChoice].width;
+    request.outputHeight = kSizes[state_.sizeChoice].height;
     state_.sourceField = request.path;
     if (request.kind != SourceKind::None) state_.sourceChoice = request.kind;
     std::string error;
@@ -139,7 +141,7 @@ void StudioActions::simulateWithoutSource(bool none) {
     ParamModel& model = effect_.model();
     const Control* detect = model.find(render::kDetectParam);
     if (!detect) return;
-    std::vector<ParamChange> changes;
+    std::vector<ParamValue> changes;
     if (none && !state_.simulated) {
         state_.previousDetect = model.optionLabel(*detect);
         state_.simulated = model.setOption(*detect, render::kSimulatedDetect, changes);
@@ -159,6 +161,7 @@ void StudioActions::pumpFrames(double now) {
         state_.sourceError = error;
         message(Topic::Source, error, true);
     }
+    if (error.empty()) state_.sourceError.clear();  // a missing source came back: say so if it goes again
     // A file or folder is sampled at the clock's time: frames the effect is too slow for are
     // dropped, so the clip keeps its speed. A live input gives its newest frame.
     if (pump_->kind() != SourceKind::Live) {
@@ -188,7 +191,7 @@ void StudioActions::selectLook(int number) {
     ParamModel& model = effect_.model();
     const Control* look = model.find("Look");
     if (!look || number < 0 || number >= static_cast<int>(look->labels.size())) return;
-    std::vector<ParamChange> changes;
+    std::vector<ParamValue> changes;
     if (model.setOption(*look, look->labels[static_cast<std::size_t>(number)], changes)) effect_.send(changes);
 }
 
@@ -265,6 +268,7 @@ void StudioActions::startRender() {
     s.height = kSizes[state_.sizeChoice].height;
     s.bpm = state_.beat.enabled() ? state_.beat.bpm() : 0.0;
     s.values = effect_.model().toAssignments();
+    s.pluginPath = effect_.modulePath();
     if (!render_.start(s))
         message(Topic::Render, "a render is already running", true);
     else

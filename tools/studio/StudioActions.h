@@ -23,7 +23,9 @@ public:
     virtual bool loaded() const = 0;
     virtual bool hasInstance() const = 0;
     virtual ParamModel& model() = 0;
-    virtual void send(const std::vector<ParamChange>& changes) = 0;
+    // The loaded module's path ("Render…" renders it).
+    virtual std::string modulePath() const = 0;
+    virtual void send(const std::vector<ParamValue>& changes) = 0;
     // The source's newest frame, bottom-up, premultiplied (given away: it may go to another thread).
     virtual void uploadInput(render::RgbaImage frame) = 0;
     virtual void dropInput() = 0;
@@ -79,7 +81,7 @@ public:
     void wantedOutputSize(int& width, int& height) const;
 
     // Parameters.
-    void send(const std::vector<ParamChange>& changes) { effect_.send(changes); }
+    void send(const std::vector<ParamValue>& changes) { effect_.send(changes); }
     void selectLook(int number);  // 0-based, in the effect's "Look" order
 
     // Controllers. Learning arms a parameter; the next controller message or key maps it.

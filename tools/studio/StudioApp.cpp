@@ -12,7 +12,6 @@
 #include "gl/GL.h"
 #include <GLFW/glfw3.h>
 #include <imgui.h>
-#include <imgui_freetype.h>
 #include <imgui_internal.h>
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -59,7 +58,8 @@ public:
     bool loaded() const override { return effect_.loaded(); }
     bool hasInstance() const override { return effect_.hasInstance(); }
     ParamModel& model() override { return effect_.model(); }
-    void send(const std::vector<ParamChange>& changes) override { effect_.send(changes); }
+    std::string modulePath() const override { return effect_.path(); }
+    void send(const std::vector<ParamValue>& changes) override { effect_.send(changes); }
     void uploadInput(render::RgbaImage frame) override { effect_.input(std::move(frame)); }
     void dropInput() override { effect_.dropInput(); }
     bool readOutput(render::RgbaImage& image) override { return effect_.readOutput(image); }
@@ -156,7 +156,7 @@ int StudioApp::run() {
         actions_.pumpFrames(now);
         ensureInstance();
         followEffect(now);
-        actions_.logEffectLines(Preview::takeLogs());
+        actions_.logEffectLines(preview_.takeLogs());
 
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
@@ -267,10 +267,6 @@ bool StudioApp::createWindow() {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;  // the layout is fixed; nothing to remember
-    // FreeType builds the font atlas: the effect linked in for "Render…" brings its own
-    // stb_truetype, whose definitions would otherwise replace the ones Debian's ImGui was built
-    // against (their rectangle records differ) and break the atlas.
-    ImGui::GetIO().Fonts->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     ImGui::StyleColorsDark();
     ImGui::GetStyle().WindowRounding = 0.0f;
     ImGui_ImplGlfw_InitForOpenGL(window_, true);

@@ -1,13 +1,12 @@
 // sentrylume-studio: a live desktop host for the ORVEX Sentrylume effect (or any FFGL effect).
 #include <cstdio>
 
+#include "tools/studio/RenderTask.h"
 #include "tools/studio/StudioApp.h"
 
 int main(int argc, char** argv) {
     studio::StudioOptions options;
-#ifdef SENTRYLUME_PLUGIN_DEFAULT
-    options.pluginPath = SENTRYLUME_PLUGIN_DEFAULT;
-#endif
+    options.pluginPath = studio::ownEffectPath();
     std::string error;
     switch (studio::parseStudioArguments(argc, argv, options, error)) {
         case studio::ParseResult::Help:

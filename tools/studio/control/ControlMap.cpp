@@ -27,13 +27,13 @@ int optionIndex(const Control& c, const ParamModel& model) {
     return -1;
 }
 
-ParamChange setOption(const Control& c, ParamModel& model, long long index) {
+ParamValue setOption(const Control& c, ParamModel& model, long long index) {
     const long long last = static_cast<long long>(c.labelValues.size()) - 1;
     return model.set(c.index[0], c.labelValues[static_cast<std::size_t>(std::clamp(index, 0LL, last))]);
 }
 
 // Where the message puts one parameter; nothing for a release.
-std::vector<ParamChange> move(const Control& c, const Message& m, ParamModel& model) {
+std::vector<ParamValue> move(const Control& c, const Message& m, ParamModel& model) {
     const unsigned index = c.index[0];
     const bool option = c.kind == ControlKind::Option || c.kind == ControlKind::Tristate;
     if (option && c.labelValues.empty()) return {};
@@ -67,7 +67,7 @@ std::vector<ParamChange> move(const Control& c, const Message& m, ParamModel& mo
             case ControlKind::Toggle:
                 return {model.set(index, p >= 0.5 ? 1.0f : 0.0f)};
             case ControlKind::Event:
-                return p >= 0.5 ? model.trigger(c) : std::vector<ParamChange>{};
+                return p >= 0.5 ? model.trigger(c) : std::vector<ParamValue>{};
             case ControlKind::Option:
             case ControlKind::Tristate: {
                 const auto n = static_cast<long long>(c.labelValues.size());
@@ -84,7 +84,7 @@ std::vector<ParamChange> move(const Control& c, const Message& m, ParamModel& mo
         case ControlKind::Toggle:
             return {model.set(index, m.value != 0.0 ? 1.0f : 0.0f)};
         case ControlKind::Event:
-            return m.value != 0.0 ? model.trigger(c) : std::vector<ParamChange>{};
+            return m.value != 0.0 ? model.trigger(c) : std::vector<ParamValue>{};
         case ControlKind::Option:
         case ControlKind::Tristate:
             return {setOption(c, model, std::llround(std::clamp(m.value, -1.0, 1e9)))};
@@ -199,7 +199,7 @@ Outcome ControlMap::handle(const Message& message, ParamModel& model) {
         if (m.source != message.source) continue;
         const Control* control = model.find(m.param);
         if (!control) continue;
-        std::vector<ParamChange> changes = move(*control, message, model);
+        std::vector<ParamValue> changes = move(*control, message, model);
         out.changes.insert(out.changes.end(), changes.begin(), changes.end());
     }
     if (!out.changes.empty()) out.what = Outcome::What::Applied;

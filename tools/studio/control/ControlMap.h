@@ -37,7 +37,7 @@ struct Outcome {
         Cancelled,  // Escape while learning
     };
     What what = What::Ignored;
-    std::vector<ParamChange> changes;
+    std::vector<ParamValue> changes;
 };
 
 class ControlMap {

@@ -39,7 +39,7 @@ void drawLearnMenu(PanelContext& ctx, const Control& c, bool rowHovered) {
 void drawControl(PanelContext& ctx, const Control& c) {
     ParamModel& model = ctx.preview.model();
     ImGui::PushID(static_cast<int>(c.index[0]));
-    std::vector<ParamChange> changes;
+    std::vector<ParamValue> changes;
     // The names get a column of their own; one too long for it is cut, and shown whole on hover.
     const ImGuiStyle& style = ImGui::GetStyle();
     const float labelWidth = std::clamp(ImGui::GetContentRegionAvail().x * 0.36f, 80.0f, 140.0f);
@@ -132,7 +132,7 @@ void drawControl(PanelContext& ctx, const Control& c) {
     if (c.kind != ControlKind::Event) {
         ImGui::SameLine();
         if (ImGui::Button("R", ImVec2(ImGui::GetFrameHeight(), 0))) {
-            std::vector<ParamChange> reset = model.reset(c);
+            std::vector<ParamValue> reset = model.reset(c);
             changes.insert(changes.end(), reset.begin(), reset.end());
         }
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("Reset to the default");
