@@ -6,6 +6,7 @@
 // One studio session runs through the cases in order, each building on the one before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -21,8 +22,10 @@
 #include <thread>
 #include <unistd.h>
 
+#include "tools/headless/HeadlessGL.h"
 #include "tools/host/FfglHost.h"
 #include "tools/render/ChildProcess.h"
+#include "tools/render/EffectHost.h"
 #include "tools/render/ImageFiles.h"
 #include "tools/render/PresetFile.h"
 #include <lo/lo.h>
@@ -74,6 +77,13 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0) pid_ = -1;
         return rc == 0;
+    }
+    // Freezes and thaws the process (every thread of it).
+    void pause() {
+        if (pid_ > 0) ::kill(pid_, SIGSTOP);
+    }
+    void resume() {
+        if (pid_ > 0) ::kill(pid_, SIGCONT);
     }
     bool alive() {
         if (pid_ <= 0) return false;
@@ -140,15 +150,20 @@ double spread(const render::RgbaImage& image, const Rect& r) {
 
 class StudioWindow : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    // A small generated clip with motion (testsrc's moving pattern) at 10 frames a second.
+    static void SetUpTestSuite() { startSession(10, kClipFrames, {}); }
+
+    // A session: a clip of `frames` frames at `rate`, an X server and the studio on the clip with
+    // `options`.
+    static void startSession(int rate, int frames, const std::vector<std::string>& options) {
         char dir[] = "/tmp/studio-window-XXXXXX";
         ASSERT_NE(::mkdtemp(dir), nullptr);
         dir_ = dir;
-        // A small generated clip with motion: testsrc's moving pattern.
         int status = 0;
-        render::captureOutput({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=10",
-                               "-frames:v", std::to_string(kClipFrames), "-pix_fmt", "yuv420p", file("clip.mp4")},
-                              status);
+        render::captureOutput(
+            {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=" + std::to_string(rate),
+             "-frames:v", std::to_string(frames), "-pix_fmt", "yuv420p", file("clip.mp4")},
+            status);
         ASSERT_EQ(status, 0) << "ffmpeg could not make the test clip";
 
         // Xvfb picks a free display and reports it on descriptor 3.
@@ -169,10 +184,12 @@ protected:
         display_ = ":" + number;
 
         studio_ = new Process;
-        ASSERT_TRUE(studio_->start(
-            {studioPath(), file("clip.mp4"), "--window", "1200x760", "--probe", file("probe.txt"), "--osc-port", "0"},
-            {"DISPLAY=" + display_}, dir_, file("studio.log")));
-        ASSERT_TRUE(waitFor([] { return frameOf(readProbe()) >= 2; }, 30)) << "the studio shows no video";
+        std::vector<std::string> argv = {studioPath(), file("clip.mp4"),  "--window",   "1200x760",
+                                         "--probe",    file("probe.txt"), "--osc-port", "0"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        ASSERT_TRUE(studio_->start(argv, {"DISPLAY=" + display_}, dir_, file("studio.log")));
+        ASSERT_TRUE(waitFor([] { return frameOf(readProbe()) >= 2 && item("view").valid(); }, 60))
+            << "the studio shows no video";
     }
 
     static void TearDownTestSuite() {
@@ -211,6 +228,8 @@ protected:
         auto it = p.find("state " + key);
         return it == p.end() ? std::string() : it->second;
     }
+    static double number(const std::string& key) { return std::atof(state(key).c_str()); }
+    static double seconds() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
     static Rect item(const std::string& id) {
         const Probe p = readProbe();
         Rect r;
@@ -528,6 +547,9 @@ TEST_F(StudioWindow, WithoutASourceTheEffectSimulatesTargets) {
     xdotool({"type", file("clip.mp4")});
     hold({"Return"});
     EXPECT_EQ(state("detect"), before);
+    // The path field keeps the keyboard after Enter; a click on the picture gives it back to the
+    // shortcuts the cases after this one press.
+    click(item("view"));
 }
 
 TEST_F(StudioWindow, AnOscMessageMovesALearnedParameter) {
@@ -631,6 +653,224 @@ TEST_F(StudioWindow, SmallWindowsKeepHalfForThePicture) {
     resize(1200, 760);
     EXPECT_TRUE(item("group Look").valid());
     EXPECT_TRUE(item("source-path").valid());
+}
+
+// How alike a rectangle of a screenshot and a whole picture scaled into it are: the correlation of
+// their luminance on a grid (1: the same picture up to brightness and contrast).
+double correlationScaled(const render::RgbaImage& screen, const Rect& r, const render::RgbaImage& picture) {
+    auto luma = [](const std::uint8_t* p) { return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]; };
+    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+    int n = 0;
+    for (int j = 0; j < 24; ++j)
+        for (int i = 0; i < 32; ++i, ++n) {
+            const double a =
+                luma(screen.at(r.x0 + (2 * i + 1) * (r.x1 - r.x0) / 64, r.y0 + (2 * j + 1) * (r.y1 - r.y0) / 48));
+            const double b = luma(picture.at((2 * i + 1) * picture.width / 64, (2 * j + 1) * picture.height / 48));
+            sa += a, sb += b, saa += a * a, sbb += b * b, sab += a * b;
+        }
+    const double cov = sab / n - (sa / n) * (sb / n);
+    const double va = saa / n - (sa / n) * (sa / n), vb = sbb / n - (sb / n) * (sb / n);
+    return va > 0 && vb > 0 ? cov / std::sqrt(va * vb) : 0.0;
+}
+
+// The same effect with the same settings on the same clip, each frame finished (glFinish) before
+// the clock stops: what a frame costs. The studio's readout must agree with it. Both are taken on
+// a machine otherwise alike: the studio's window made small (its drawing takes the same cores as
+// the effect) and the studio frozen while the test measures; in turns, so a change in the
+// machine's load meets both.
+TEST_F(StudioWindow, TheEffectTimeShownIsWhatAFrameReallyCosts) {
+    click(item("preset-save"));
+    const render::PresetResult preset = render::readPreset(file("studio-preset.json"));
+    ASSERT_TRUE(preset.ok) << preset.error;
+    int w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(state("output-size").c_str(), "%dx%d", &w, &h), 2);
+
+    testgl::HeadlessGL gl;
+    ASSERT_TRUE(gl.create()) << gl.error();
+    render::EffectHost host;
+    std::string error;
+    ASSERT_TRUE(host.open(pluginPath(), error)) << error;
+    std::vector<render::ParamValue> values;
+    for (const auto& a : preset.assignments) {
+        // The preset also keeps the tempo, which is no parameter.
+        const bool parameter = std::any_of(host.catalog().begin(), host.catalog().end(),
+                                           [&a](const render::ParamDesc& d) { return d.name == a.first; });
+        if (!parameter) continue;
+        const render::ResolveResult r = render::resolveAssignment(host.catalog(), a.first, a.second);
+        ASSERT_TRUE(r.ok) << r.error;
+        values.insert(values.end(), r.values.begin(), r.values.end());
+    }
+    render::EffectInstance effect;
+    ASSERT_TRUE(effect.create(host, w, h, error)) << error;
+    ASSERT_TRUE(effect.apply(values, error)) << error;
+    int status = 0;
+    const std::string pixels = render::captureOutput(
+        {"ffmpeg", "-v", "error", "-i", file("clip.mp4"), "-vf",
+         "scale=" + std::to_string(w) + ":" + std::to_string(h) + ",vflip", "-f", "rawvideo", "-pix_fmt", "rgba", "-"},
+        status);
+    ASSERT_EQ(status, 0);
+    const std::size_t frameBytes = static_cast<std::size_t>(w) * h * 4;
+    const long frames = static_cast<long>(pixels.size() / frameBytes);
+    ASSERT_GT(frames, 0);
+    render::InputTexture input;
+    render::RgbaImage frame;
+    frame.resize(w, h);
+    long n = 0;
+    // Milliseconds a frame, each frame finished before the next.
+    auto measure = [&](int count) {
+        double total = 0.0;
+        for (int i = 0; i < count; ++i, ++n) {
+            const long k = n % frames;
+            std::copy(pixels.begin() + static_cast<long>(k * frameBytes),
+                      pixels.begin() + static_cast<long>((k + 1) * frameBytes), frame.pixels.begin());
+            input.upload(frame);
+            glFinish();
+            const Clock::time_point t0 = Clock::now();
+            EXPECT_TRUE(effect.render(&input, static_cast<double>(n) / 10.0, 120.0, error)) << error;
+            glFinish();
+            total += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        }
+        return total / count;
+    };
+    measure(10);  // the effect's programs compile on the first frames
+
+    xdotool({"search", "--name", "Sentrylume Studio", "windowsize", "160", "100"});
+    constexpr int kRounds = 7;
+    std::vector<double> shown, finished;
+    for (int round = 0; round < kRounds; ++round) {
+        // The frame the studio was frozen in has left its average by now; then its readout over a
+        // second and a half.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        double sum = 0.0;
+        for (int i = 0; i < 6; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            sum += number("effect-ms");
+        }
+        shown.push_back(sum / 6);
+        studio_->pause();
+        finished.push_back(measure(60));
+        studio_->resume();
+    }
+    xdotool({"search", "--name", "Sentrylume Studio", "windowsize", "1200", "760"});
+    effect.destroy();
+    input.release();
+    std::sort(shown.begin(), shown.end());
+    std::sort(finished.begin(), finished.end());
+    // Not below it by more than a fifth: timing only the submission of a frame shows a fraction of
+    // its cost. Above it by up to twice: the studio's own window, however small, draws on the same
+    // two cores as its effect, which the frozen studio leaves to the test's measurement alone.
+    const double median = finished[kRounds / 2];
+    EXPECT_GE(shown[kRounds / 2], 0.8 * median) << "medians of the turns: the studio shows " << shown[kRounds / 2]
+                                                << " ms a frame, " << median << " ms measured";
+    EXPECT_LE(shown[kRounds / 2], 2.0 * median) << "medians of the turns: the studio shows " << shown[kRounds / 2]
+                                                << " ms a frame, " << median << " ms measured";
+    settle();
+}
+
+TEST_F(StudioWindow, TheProjectorShowsTheOutputWhileTheControlWindowGoesOn) {
+    // "Original" over a paused clip: the picture holds still but for the HUD's own motion.
+    const std::vector<std::string> looks = optionLabels("Look");
+    const long look = std::find(looks.begin(), looks.end(), state("look")) - looks.begin();
+    key("7");
+    key("space");
+    ASSERT_EQ(state("playing"), "no");
+    key("s");
+    // The newest shot.
+    std::string shot;
+    for (int n = 1; n < 100; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "studio-shot-%03d.png", n);
+        if (::access(file(name).c_str(), F_OK) == 0) shot = file(name);
+    }
+    render::RgbaImage output;
+    std::string error;
+    ASSERT_TRUE(render::loadImage(shot, output, error)) << error;
+
+    key("p");
+    ASSERT_EQ(state("projector"), "1");
+    const Rect shown = item("projector");
+    ASSERT_TRUE(shown.valid());
+    const long frames = std::atol(state("window-frames").c_str());
+    settle();
+    const render::RgbaImage screen = screenshot("projector");
+    EXPECT_GT(spread(screen, shown), 10.0) << "the projector shows no picture";
+    // The HUD moves on while paused (targets fade as the background is learnt), so the picture is
+    // compared by its shapes with the output saved just before.
+    EXPECT_GT(correlationScaled(screen, shown, output), 0.5) << "the projector does not show the output";
+    EXPECT_GT(std::atol(state("window-frames").c_str()), frames) << "the control window stopped";
+    // The projector covers the only monitor here: keys reach the studio through it.
+    key("p");
+    EXPECT_EQ(state("projector"), "closed");
+    key("space");
+    key(std::to_string(look + 1));
+}
+
+TEST_F(StudioWindow, ARecordingPlaysAndLastsAsLongAsItWasRecorded) {
+    const Rect view = item("view");
+    xdotool({"mousemove", std::to_string(view.cx()), std::to_string(view.cy())});
+    xdotool({"key", "r"});
+    const double started = seconds();
+    ASSERT_TRUE(waitFor([] { return state("recording") == "yes"; }, 10)) << state("message");
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    xdotool({"key", "r"});
+    const double stopped = seconds();
+    ASSERT_TRUE(waitFor([] { return state("recording") == "no"; }, 30));
+    int status = 0;
+    const std::string duration = render::captureOutput({"ffprobe", "-v", "error", "-show_entries", "format=duration",
+                                                        "-of", "default=nw=1:nk=1", file("studio-record.mp4")},
+                                                       status);
+    ASSERT_EQ(status, 0) << "the recording does not play";
+    // The clip's rate is the recording's: two of its frames, and a window frame either side.
+    EXPECT_NEAR(std::atof(duration.c_str()), stopped - started, 2 / 10.0 + 0.1)
+        << "recorded from " << started << " to " << stopped;
+}
+
+// The effect made slower than the clip (every frame 200 ms longer): the clip keeps its speed and
+// the window keeps answering.
+class StudioSlowEffect : public StudioWindow {
+protected:
+    static constexpr int kRate = 25;
+    static void SetUpTestSuite() { startSession(kRate, 12 * kRate, {"--effect-delay", "200"}); }
+};
+
+TEST_F(StudioSlowEffect, TheClipPlaysAtItsOwnRate) {
+    ASSERT_TRUE(waitFor([] { return number("effect-ms") > 200.0 && frameOf(readProbe()) >= 0; }, 60))
+        << "the effect is not slow";
+    const long count = 12 * kRate;
+    const long first = frameOf(readProbe());
+    const double start = seconds();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    const long last = frameOf(readProbe());
+    const double elapsed = seconds() - start;
+    const double played = static_cast<double>((last - first + count) % count);
+    EXPECT_NEAR(played / elapsed, kRate, 0.1 * kRate) << played << " frames in " << elapsed << " s";
+}
+
+TEST_F(StudioSlowEffect, AKeyShowsOnThePanelWithinTwoWindowFrames) {
+    // The window is not paced by the effect: it draws several frames to each of the effect's.
+    const long windowBefore = std::atol(state("window-frames").c_str());
+    const long effectBefore = std::atol(state("rendered").c_str());
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const long windowFrames = std::atol(state("window-frames").c_str()) - windowBefore;
+    const long effectFrames = std::atol(state("rendered").c_str()) - effectBefore;
+    EXPECT_GE(windowFrames, 3 * std::max(1L, effectFrames)) << windowFrames << " window frames to " << effectFrames;
+    const std::vector<std::string> looks = optionLabels("Look");
+    const Rect view = item("view");
+    xdotool({"mousemove", std::to_string(view.cx()), std::to_string(view.cy())});
+    for (int look : {2, 1}) {
+        ASSERT_NE(state("look"), looks[static_cast<std::size_t>(look - 1)]);
+        xdotool({"key", std::to_string(look)});
+        Probe p;
+        for (int i = 0; i < 2000; ++i) {
+            p = readProbe();
+            if (p["state look"] == looks[static_cast<std::size_t>(look - 1)]) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_EQ(p["state look"], looks[static_cast<std::size_t>(look - 1)]);
+        // Counted from the window frame the key came in: it is handled in the next one and the
+        // panel drawn after that shows it.
+        EXPECT_LE(std::atol(p["state window-frames"].c_str()) - std::atol(p["state key-frame"].c_str()), 2);
+    }
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ public:
     void send(const std::vector<ParamValue>& changes) override {
         sent.insert(sent.end(), changes.begin(), changes.end());
     }
-    void uploadInput(const render::RgbaImage&) override {}
+    void uploadInput(render::RgbaImage) override {}
     void dropInput() override {}
     bool readOutput(render::RgbaImage&) override { return false; }
 

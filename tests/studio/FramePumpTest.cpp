@@ -37,14 +37,14 @@ private:
     std::string path_;
 };
 
-// A clip whose frame n is a flat grey of level 40 * n, so a frame tells its own number.
-bool writeNumberedClip(const std::string& path, int frames) {
+// A clip whose frame n is a flat grey of level step * n, so a frame tells its own number.
+bool writeNumberedClip(const std::string& path, int frames, int step = 40) {
     std::string expr;
     const std::vector<std::string> argv = {"ffmpeg",    "-v",
                                            "error",     "-y",
                                            "-f",        "lavfi",
                                            "-i",        "color=c=black:s=32x24:r=10,format=gray",
-                                           "-vf",       "geq=lum='40*N'",
+                                           "-vf",       "geq=lum='" + std::to_string(step) + "*N'",
                                            "-frames:v", std::to_string(frames),
                                            "-c:v",      "ffv1",
                                            path};
@@ -95,6 +95,37 @@ TEST(StudioFramePump, VideoPlaysInOrderLoopsAndSeeks) {
     EXPECT_TRUE(pump.error().empty());
 }
 
+// Played on a clock, the pump hands out the wanted frame, never a later one, whether it is reached
+// by dropping frames, by restarting the decoder further on or back, or round the loop.
+TEST(StudioFramePump, VideoOnAClockGivesTheWantedFrame) {
+    TempFolder dir;
+    const std::string clip = dir.file("numbers.mkv");
+    const int frames = 24, step = 10;
+    ASSERT_TRUE(writeNumberedClip(clip, frames, step));
+    std::string error;
+    FramePump pump;
+    ASSERT_TRUE(pump.open(studio::classifySource(clip, error), error)) << error;
+    render::RgbaImage frame;
+    long index = -1;
+    // Ahead by a few and by many (decoded and dropped), back (the decoder starts again there), round
+    // the end of the loop.
+    for (long wanted : {0L, 5L, 6L, 9L, 22L, 14L, 13L, 23L, 0L, 1L}) {
+        pump.want(wanted);
+        int handedOut = 0;
+        do {
+            ASSERT_TRUE(takeWithin(pump, frame, index)) << "wanted " << wanted << ": " << pump.error();
+            ASSERT_LE(index, wanted) << "a frame before its time";
+            ++handedOut;
+        } while (index != wanted);
+        // At most the one decoded ahead before it: the frames in between are not handed out.
+        EXPECT_LE(handedOut, 2) << "wanted " << wanted;
+        EXPECT_NEAR(level(frame), step * wanted, 3) << "frame " << wanted;
+    }
+    // Nothing newer comes while the wanted frame stays.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(pump.take(frame, index));
+}
+
 TEST(StudioFramePump, FolderPlaysItsImagesInNameOrderAndLoops) {
     TempFolder dir;
     for (int i = 0; i < 3; ++i) {
@@ -117,6 +148,17 @@ TEST(StudioFramePump, FolderPlaysItsImagesInNameOrderAndLoops) {
         EXPECT_EQ(index, expected);
         EXPECT_EQ(level(frame), 50 * (expected + 1));
     }
+    // On a clock a picture is read directly, at the rate asked for.
+    studio::SourceRequest slow = request;
+    slow.folderFps = 12.5;
+    ASSERT_TRUE(pump.open(slow, error)) << error;
+    EXPECT_DOUBLE_EQ(pump.fps(), 12.5);
+    pump.want(2);
+    do {
+        ASSERT_TRUE(takeWithin(pump, frame, index)) << pump.error();
+        ASSERT_LE(index, 2);
+    } while (index != 2);
+    EXPECT_EQ(level(frame), 150);
 }
 
 TEST(StudioFramePump, LiveInputStreamsAtTheAskedSize) {

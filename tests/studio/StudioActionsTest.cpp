@@ -30,7 +30,7 @@ public:
     studio::ParamModel& model() override { return model_; }
     std::string modulePath() const override { return {}; }
     void send(const std::vector<studio::ParamValue>& changes) override { sent += changes.size(); }
-    void uploadInput(const render::RgbaImage&) override {}
+    void uploadInput(render::RgbaImage) override {}
     void dropInput() override {}
     bool readOutput(render::RgbaImage& image) override {
         image.resize(4, 4);
@@ -124,7 +124,7 @@ TEST_F(StudioActionsTest, APathTypedWithNoneTickedIsOpened) {
 
 TEST_F(StudioActionsTest, NoShortcutFiresWhileATextFieldHasTheKeyboard) {
     auto snapshot = [this] {
-        return std::to_string(state_.playing) + look() + std::to_string(state_.wantFullscreenToggle) +
+        return std::to_string(state_.clock.playing()) + look() + std::to_string(state_.wantFullscreenToggle) +
                std::to_string(state_.shotNumber) + std::to_string(state_.beat.tapsInSeries());
     };
     for (int key : std::initializer_list<int>{' ', '1', '3', '7', 'F', 'S', 'T', studio::kKeyEscape}) {

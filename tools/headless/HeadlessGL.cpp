@@ -9,7 +9,12 @@ namespace testgl {
 
 HeadlessGL::~HeadlessGL() { destroy(); }
 
-bool HeadlessGL::create() {
+bool HeadlessGL::create(const HeadlessGL* share) {
+    if (share) {
+        // The display is the other context's: it stays initialised as long as that one.
+        display_ = share->display_;
+        return share->display_ && createContext(share->context_);
+    }
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (!getPlatformDisplay) {
@@ -22,6 +27,12 @@ bool HeadlessGL::create() {
         return false;
     }
     display_ = dpy;
+    ownsDisplay_ = true;
+    return createContext(nullptr);
+}
+
+bool HeadlessGL::createContext(void* shareContext) {
+    EGLDisplay dpy = static_cast<EGLDisplay>(display_);
     if (!eglBindAPI(EGL_OPENGL_API)) {
         error_ = "eglBindAPI(EGL_OPENGL_API) failed";
         return false;
@@ -49,7 +60,8 @@ bool HeadlessGL::create() {
     const EGLint contextAttribs[] = {
         EGL_CONTEXT_MAJOR_VERSION,           4,       EGL_CONTEXT_MINOR_VERSION, 1, EGL_CONTEXT_OPENGL_PROFILE_MASK,
         EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-    EGLContext ctx = eglCreateContext(dpy, config, EGL_NO_CONTEXT, contextAttribs);
+    EGLContext ctx = eglCreateContext(
+        dpy, config, shareContext ? static_cast<EGLContext>(shareContext) : EGL_NO_CONTEXT, contextAttribs);
     if (ctx == EGL_NO_CONTEXT) {
         error_ = "eglCreateContext(4.1 core) failed";
         return false;
@@ -79,15 +91,21 @@ bool HeadlessGL::makeCurrent() {
     return true;
 }
 
+void HeadlessGL::releaseCurrent() {
+    if (display_) eglMakeCurrent(static_cast<EGLDisplay>(display_), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
 void HeadlessGL::destroy() {
     if (display_) {
         EGLDisplay dpy = static_cast<EGLDisplay>(display_);
-        eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (eglGetCurrentContext() == static_cast<EGLContext>(context_))
+            eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         if (context_) eglDestroyContext(dpy, static_cast<EGLContext>(context_));
-        eglTerminate(dpy);
+        if (ownsDisplay_) eglTerminate(dpy);
     }
     display_ = nullptr;
     context_ = nullptr;
+    ownsDisplay_ = false;
 }
 
 HeadlessGL* sharedContext() {

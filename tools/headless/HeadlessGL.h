@@ -17,15 +17,21 @@ public:
     HeadlessGL& operator=(const HeadlessGL&) = delete;
 
     // Creates the context, makes it current on this thread and loads GL entry points.
-    // On failure returns false and error() says why.
-    bool create();
+    // On failure returns false and error() says why. With `share`, the new context shares its
+    // textures and sync objects with that one (for a second thread).
+    bool create(const HeadlessGL* share = nullptr);
     bool makeCurrent();
+    // Leaves the calling thread without a current context (so another thread can take this one).
+    void releaseCurrent();
     void destroy();
     const std::string& error() const { return error_; }
 
 private:
+    bool createContext(void* shareContext);
+
     void* display_ = nullptr;
     void* context_ = nullptr;
+    bool ownsDisplay_ = false;
     std::string error_;
 };
 

@@ -178,19 +178,20 @@ bool EffectInstance::render(const InputTexture* input, double seconds, double bp
     return draw(input, error);
 }
 
-bool EffectInstance::renderLive(const InputTexture* input, double bpm, float barPhase, std::string& error) {
+bool EffectInstance::renderLive(const InputTexture* input, double bpm, float barPhase, std::string& error,
+                                unsigned target) {
     if (!instance_) {
         error = "no effect instance";
         return false;
     }
     if (bpm > 0) host_->setBeatInfo(instance_, static_cast<float>(bpm), barPhase);
-    return draw(input, error);
+    return draw(input, error, target);
 }
 
-bool EffectInstance::draw(const InputTexture* input, std::string& error) {
+bool EffectInstance::draw(const InputTexture* input, std::string& error, unsigned target) {
     ffglhost::InputTexture texture;
     if (input) texture = input->describe();
-    if (host_->processFrame(instance_, input ? &texture : nullptr, fbo_) != FF_SUCCESS) {
+    if (host_->processFrame(instance_, input ? &texture : nullptr, target ? target : fbo_) != FF_SUCCESS) {
         error = "the effect failed to draw a frame";
         return false;
     }

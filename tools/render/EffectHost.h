@@ -98,7 +98,8 @@ public:
     // waited for, so the frame does not depend on how its background threads were scheduled.
     bool render(const InputTexture* input, double seconds, double bpm, std::string& error);
     // One frame on the effect's own clock, with the beat as the caller keeps it (bpm 0: none).
-    bool renderLive(const InputTexture* input, double bpm, float barPhase, std::string& error);
+    // Into the framebuffer `target` when given (a live host's own output), else the instance's.
+    bool renderLive(const InputTexture* input, double bpm, float barPhase, std::string& error, unsigned target = 0);
     // The last frame: bottom-up rows, premultiplied alpha. Waits for the drawing to finish.
     void read(RgbaImage& frame) const;
     unsigned outputTexture() const { return colour_; }
@@ -119,7 +120,7 @@ public:
     int height() const { return height_; }
 
 private:
-    bool draw(const InputTexture* input, std::string& error);
+    bool draw(const InputTexture* input, std::string& error, unsigned target = 0);
 
     const ffglhost::FfglHost* host_ = nullptr;
     const InProcessContacts* contacts_ = nullptr;

@@ -175,7 +175,7 @@ bool FramePump::open(const SourceRequest& request, std::string& error) {
                 request_ = SourceRequest{};
                 return false;
             }
-            fps_ = kImageFolderFps;
+            fps_ = request.folderFps > 0.0 ? request.folderFps : kImageFolderFps;
             frames_ = static_cast<long>(files_.size());
             break;
         }
@@ -193,6 +193,8 @@ bool FramePump::open(const SourceRequest& request, std::string& error) {
     missing_ = false;
     slotFull_ = false;
     seekTo_ = -1;
+    wanted_ = -1;
+    skipped_ = 0;
     error_.clear();
     worker_ = std::thread([this] { run(); });
     return true;
@@ -210,11 +212,40 @@ void FramePump::close() {
 bool FramePump::take(render::RgbaImage& frame, long& index) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!slotFull_) return false;
+    if (wanted_ >= 0 && request_.kind != SourceKind::Live && ahead(slotIndex_, wanted_) > 0) return false;
     std::swap(frame, slot_);
     index = slotIndex_;
     slotFull_ = false;
     wake_.notify_all();
     return true;
+}
+
+void FramePump::want(long index) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    index = std::max(0L, index);
+    if (index == wanted_) return;
+    // Playing moves forward a little at a time; a jump back, or further than decoding through
+    // would be worth, starts the decoder again at the new place.
+    const long step = wanted_ < 0 ? 0 : ahead(index, wanted_);
+    if (wanted_ >= 0 && (step < 0 || step > kMaxFramesSkipped)) {
+        seekTo_ = index;
+        slotFull_ = false;
+    }
+    wanted_ = index;
+    wake_.notify_all();
+}
+
+long FramePump::ahead(long index, long wanted) const {
+    long d = index - wanted;
+    const long n = frames_.load();
+    if (n > 0) {
+        d %= n;
+        if (2 * d > n)
+            d -= n;
+        else if (2 * d < -n)
+            d += n;
+    }
+    return d;
 }
 
 void FramePump::seek(long index) {
@@ -261,15 +292,30 @@ bool FramePump::waitForReturn() {
 
 // Hands a frame to the window. A file or folder waits until the last one was taken (or a seek
 // drops it); a live input replaces a frame nobody took, so the picture is always the newest.
-// False when the pump stops or a seek asks for another position.
-bool FramePump::deliver(render::RgbaImage& frame, long index, bool replace) {
+// Playing on the caller's clock, a frame older than the wanted one is dropped, the wanted one
+// replaces whatever waits, and a later one waits its turn. A decoder slower than the clip would
+// drop everything: after a run of drops it hands out what it has.
+FramePump::Handoff FramePump::deliver(render::RgbaImage& frame, long index, bool replace) {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!replace) wake_.wait(lock, [this] { return stopping() || !slotFull_ || seekTo_ >= 0; });
-    if (stopping() || seekTo_ >= 0) return false;
+    for (;;) {
+        if (stopping()) return Handoff::Stop;
+        if (seekTo_ >= 0) return Handoff::Restart;
+        if (replace || (wanted_ < 0 && !slotFull_)) break;
+        if (wanted_ >= 0) {
+            const long d = ahead(index, wanted_);
+            if (d < 0 && (slotFull_ || skipped_ < kMaxFramesSkipped)) {
+                ++skipped_;
+                return Handoff::Skip;
+            }
+            if (d <= 0 || !slotFull_) break;
+        }
+        wake_.wait(lock);
+    }
+    skipped_ = 0;
     std::swap(slot_, frame);
     slotIndex_ = index;
     slotFull_ = true;
-    return true;
+    return Handoff::Delivered;
 }
 
 void FramePump::run() {
@@ -337,7 +383,8 @@ bool FramePump::runVideo() {
                 break;
             }
             render::premultiply(frame);
-            if (!deliver(frame, index, false)) {
+            const Handoff handoff = deliver(frame, index, false);
+            if (handoff == Handoff::Restart || handoff == Handoff::Stop) {
                 restart = true;  // a seek (or the end of the pump)
                 break;
             }
@@ -358,6 +405,8 @@ bool FramePump::runFolder() {
                 index = seekTo_ % static_cast<long>(files_.size());
                 seekTo_ = -1;
             }
+            // Pictures are read directly: no need to go through the ones in between.
+            if (wanted_ >= 0 && ahead(index, wanted_) < 0) index = wanted_ % static_cast<long>(files_.size());
         }
         std::string error;
         const std::string& path = files_[static_cast<std::size_t>(index)];
@@ -376,7 +425,7 @@ bool FramePump::runFolder() {
         }
         render::flipRows(frame);
         render::premultiply(frame);
-        if (deliver(frame, index, false)) index = (index + 1) % static_cast<long>(files_.size());
+        if (deliver(frame, index, false) == Handoff::Delivered) index = (index + 1) % static_cast<long>(files_.size());
     }
     return true;
 }

@@ -22,6 +22,7 @@ struct SourceRequest {
     std::string path;     // file, folder or live input ("/dev/video0", "lavfi:testsrc")
     int liveWidth = 640;  // live inputs are scaled to this size
     int liveHeight = 480;
+    double folderFps = 0.0;  // the rate a folder of images plays at; 0: the pump's default
     // The effect's output size when it is fixed (0: the source's own): a larger video is scaled
     // down to fit inside it by the decoder, so it is never decoded and uploaded at full size.
     int outputWidth = 0;
@@ -41,8 +42,11 @@ std::vector<std::string> liveCommand(const std::string& input, int width, int he
 
 class FramePump {
 public:
-    // Still pictures play at this rate.
+    // Still pictures play at this rate unless the request gives another.
     static constexpr double kImageFolderFps = 30.0;
+    // A wanted frame further ahead of the decoder than this is reached by restarting the decoder
+    // there; a nearer one by decoding and dropping the frames before it.
+    static constexpr long kMaxFramesSkipped = 30;
 
     FramePump() = default;
     ~FramePump() { close(); }
@@ -63,8 +67,13 @@ public:
     long frameCount() const { return frames_.load(); }  // 0 when unknown
 
     // The next decoded frame when one is ready (never blocks). index is its position in the
-    // file or folder (counting on for live inputs).
+    // file or folder (counting on for live inputs). Once want() was called, only a frame at or
+    // before the wanted one is handed out.
     bool take(render::RgbaImage& frame, long& index);
+    // Files and folders play on the caller's clock from the first call on: the worker drops
+    // decoded frames older than the wanted one (and restarts the decoder there when it is far
+    // ahead or behind) and holds one frame ahead of it. Without it, every frame comes in order.
+    void want(long index);
     // Continue decoding at this frame (files and folders).
     void seek(long index);
     // An error that stopped the source, or "" (the window shows it). ffmpeg's own words about it
@@ -79,7 +88,10 @@ private:
     bool runVideo();
     bool runFolder();
     bool runLive();
-    bool deliver(render::RgbaImage& frame, long index, bool replace);
+    enum class Handoff { Delivered, Skip, Restart, Stop };
+    Handoff deliver(render::RgbaImage& frame, long index, bool replace);
+    // How far index is ahead of the wanted frame (negative: behind), the short way round a loop.
+    long ahead(long index, long wanted) const;
     // Whether the source's path is gone (a file, folder or /dev entry; never a URL).
     bool pathGone() const;
     // Reports the source missing and waits until its path is back (true) or the pump stops.
@@ -103,6 +115,8 @@ private:
     long slotIndex_ = 0;
     bool slotFull_ = false;
     long seekTo_ = -1;
+    long wanted_ = -1;  // -1: every frame in order
+    long skipped_ = 0;  // frames dropped since the last one handed out
     std::string error_;
 };
 

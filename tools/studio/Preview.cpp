@@ -45,8 +45,8 @@ void Preview::uploadInput(const render::RgbaImage& frame) {
 
 void Preview::dropInput() { hasInput_ = false; }
 
-bool Preview::render(double bpm, float barPhase, std::string& error) {
-    return instance_.renderLive(hasInput_ ? &input_ : nullptr, bpm, barPhase, error);
+bool Preview::render(double bpm, float barPhase, std::string& error, unsigned target) {
+    return instance_.renderLive(hasInput_ ? &input_ : nullptr, bpm, barPhase, error, target);
 }
 
 void Preview::readOutput(render::RgbaImage& image) const {

@@ -40,8 +40,8 @@ public:
 
     void uploadInput(const render::RgbaImage& frame);  // bottom-up, premultiplied
     void dropInput();                                  // frames go without an input texture
-    // One frame; bpm 0 sends no beat.
-    bool render(double bpm, float barPhase, std::string& error);
+    // One frame; bpm 0 sends no beat. Into `target` when given, else the instance's own output.
+    bool render(double bpm, float barPhase, std::string& error, unsigned target = 0);
     unsigned outputTexture() const { return instance_.outputTexture(); }
     // The last frame, top-down with straight alpha as image files keep it.
     void readOutput(render::RgbaImage& image) const;

@@ -55,6 +55,7 @@ void StudioActions::openSource(const SourceRequest& raw) {
     SourceRequest request = raw;
     request.liveWidth = options_.liveWidth;
     request.liveHeight = options_.liveHeight;
+    request.folderFps = state_.folderFps;
     request.outputWidth = kSizes[state_.sizeChoice].width;
     request.outputHeight = kSizes[state_.sizeChoice].height;
     state_.sourceField = request.path;
@@ -69,9 +70,7 @@ void StudioActions::openSource(const SourceRequest& raw) {
     state_.sourceError.clear();
     state_.frameIndex = -1;
     state_.scrubFrame = 0;
-    state_.playing = true;
-    state_.stepPending = true;
-    state_.nextFrameDue = 0.0;
+    state_.clock.reset(pump_->fps(), pump_->frameCount(), state_.now);
     effect_.dropInput();
     state_.needInstance = true;
     simulateWithoutSource(request.kind == SourceKind::None);
@@ -113,15 +112,20 @@ void StudioActions::sourcePathTyped() {
     if (state_.sourceChoice == SourceKind::None) state_.sourceChoice = SourceKind::VideoFile;
 }
 
-void StudioActions::step() {
-    state_.playing = false;
-    state_.stepPending = true;
+void StudioActions::step() { state_.clock.step(state_.now); }
+
+void StudioActions::setFolderRate(double fps) {
+    if (!(fps > 0.0)) return;
+    state_.folderFps = fps;
+    if (pump_->kind() == SourceKind::ImageFolder) {
+        state_.clock.setRate(fps, state_.now);
+        state_.source.fps = fps;
+    }
 }
 
 void StudioActions::seek(int frame) {
     state_.scrubFrame = frame;
-    pump_->seek(frame);
-    state_.stepPending = true;
+    state_.clock.seek(frame, state_.now);
 }
 
 void StudioActions::shutdown() {
@@ -158,20 +162,20 @@ void StudioActions::pumpFrames(double now) {
         message(Topic::Source, error, true);
     }
     if (error.empty()) state_.sourceError.clear();  // a missing source came back: say so if it goes again
-    const bool live = pump_->kind() == SourceKind::Live;
-    const bool due = live || (state_.playing && now >= state_.nextFrameDue) || state_.stepPending;
-    if (!due) return;
+    // A file or folder is sampled at the clock's time: frames the effect is too slow for are
+    // dropped, so the clip keeps its speed. A live input gives its newest frame.
+    if (pump_->kind() != SourceKind::Live) {
+        state_.clock.setFrameCount(pump_->frameCount());
+        pump_->want(state_.clock.frame(now));
+    }
     long index = 0;
     if (!pump_->take(frame_, index)) return;
-    effect_.uploadInput(frame_);
+    effect_.uploadInput(std::move(frame_));
+    frame_ = render::RgbaImage();
     state_.frameIndex = index;
     state_.scrubFrame = static_cast<int>(index);
-    state_.stepPending = false;
-    if (!live && pump_->fps() > 0) {
-        const double period = 1.0 / pump_->fps();
-        // After a stall, pick up the rate from now instead of rushing to catch up.
-        state_.nextFrameDue = now - state_.nextFrameDue > period ? now + period : state_.nextFrameDue + period;
-    }
+    ++state_.sourceFrames;
+    ++state_.statsSourceFrames;
 }
 
 void StudioActions::wantedOutputSize(int& width, int& height) const {
@@ -319,6 +323,10 @@ void StudioActions::handleKey(const KeyPress& k, bool typing) {
         savePng();
     else if (k.key == 'T')
         tap(k.time);
+    else if (k.key == 'P')
+        state_.wantProjectorToggle = true;
+    else if (k.key == 'R')
+        state_.wantRecordToggle = true;
     else if (k.key == kKeyEscape && state_.fullscreen)
         state_.wantFullscreenToggle = true;
 }

@@ -26,7 +26,8 @@ public:
     // The loaded module's path ("Render…" renders it).
     virtual std::string modulePath() const = 0;
     virtual void send(const std::vector<ParamValue>& changes) = 0;
-    virtual void uploadInput(const render::RgbaImage& frame) = 0;  // bottom-up, premultiplied
+    // The source's newest frame, bottom-up, premultiplied (given away: it may go to another thread).
+    virtual void uploadInput(render::RgbaImage frame) = 0;
     virtual void dropInput() = 0;
     // The last output frame, top-down with straight alpha; false when there is none.
     virtual bool readOutput(render::RgbaImage& image) = 0;
@@ -65,10 +66,13 @@ public:
     void openFromPanel();
     // The source panel's path field was edited.
     void sourcePathTyped();
-    void togglePlay() { state_.playing = !state_.playing; }
+    // Play, pause, step and seek move the source's clock (at state().now).
+    void togglePlay() { state_.clock.toggle(state_.now); }
     void step();
     void seek(int frame);
-    // Takes the next source frame when one is due and gives it to the effect.
+    // The rate a folder of images plays at.
+    void setFolderRate(double fps);
+    // Tells the source which frame is due at `now` and gives the effect the newest one it has.
     void pumpFrames(double now);
     // Before the window closes: the background render and the source stop.
     void shutdown();

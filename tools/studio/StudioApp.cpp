@@ -3,6 +3,8 @@
 #include "tools/studio/StudioApp.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -15,7 +17,9 @@
 #include <backends/imgui_impl_opengl3.h>
 
 #include "tools/render/RenderJob.h"
-#include "tools/studio/Preview.h"
+#include "tools/studio/LiveEffect.h"
+#include "tools/studio/Projector.h"
+#include "tools/studio/Recorder.h"
 #include "tools/studio/StudioActions.h"
 #include "tools/studio/StudioLayout.h"
 #include "tools/studio/StudioState.h"
@@ -30,6 +34,10 @@ namespace {
 
 // The window redraws at most this often; a faster loop would only burn the shared CPU.
 constexpr double kMaxLoopRate = 60.0;
+// Recordings without a source rate (live inputs, no input) are written at this rate.
+constexpr double kRecordFallbackFps = 30.0;
+// Readers of the effect's outputs, each fencing its own drawing.
+constexpr int kWindowReader = 0, kProjectorReader = 1;
 // How often MIDI ports are looked for again, for controllers plugged in while the studio runs.
 constexpr double kMidiScanSeconds = 5.0;
 
@@ -43,25 +51,21 @@ std::string formatFloat(const char* format, double v) {
     return text;
 }
 
-// The actions reach the effect through the preview.
-class PreviewPort : public EffectPort {
+// The actions reach the effect through the effect thread's queue.
+class LivePort : public EffectPort {
 public:
-    explicit PreviewPort(Preview& preview) : preview_(preview) {}
-    bool loaded() const override { return preview_.loaded(); }
-    bool hasInstance() const override { return preview_.hasInstance(); }
-    ParamModel& model() override { return preview_.model(); }
-    std::string modulePath() const override { return preview_.path(); }
-    void send(const std::vector<ParamValue>& changes) override { preview_.send(changes); }
-    void uploadInput(const render::RgbaImage& frame) override { preview_.uploadInput(frame); }
-    void dropInput() override { preview_.dropInput(); }
-    bool readOutput(render::RgbaImage& image) override {
-        if (!preview_.hasInstance()) return false;
-        preview_.readOutput(image);
-        return true;
-    }
+    explicit LivePort(LiveEffect& effect) : effect_(effect) {}
+    bool loaded() const override { return effect_.loaded(); }
+    bool hasInstance() const override { return effect_.hasInstance(); }
+    ParamModel& model() override { return effect_.model(); }
+    std::string modulePath() const override { return effect_.path(); }
+    void send(const std::vector<ParamValue>& changes) override { effect_.send(changes); }
+    void uploadInput(render::RgbaImage frame) override { effect_.input(std::move(frame)); }
+    void dropInput() override { effect_.dropInput(); }
+    bool readOutput(render::RgbaImage& image) override { return effect_.readOutput(image); }
 
 private:
-    Preview& preview_;
+    LiveEffect& effect_;
 };
 
 class StudioApp {
@@ -75,8 +79,10 @@ private:
     void loadPlugin(const std::string& path);
     void handleEvents();
     void ensureInstance();
-    void renderEffect(double now);
+    void followEffect(double now);
     void toggleFullscreen();
+    void toggleProjector();
+    void toggleRecording(double now);
     void drawPanels(double now);
     void askBeforeClosing();
     bool textFieldHasKeyboard() const;
@@ -92,14 +98,20 @@ private:
 
     StudioOptions options_;
     GLFWwindow* window_ = nullptr;
+    GLFWwindow* effectWindow_ = nullptr;  // hidden: only its GL context, for the effect thread
     unsigned checkerTexture_ = 0;
     int windowedPos_[4] = {0, 0, 0, 0};
     UiProbe probe_;
     StudioState state_;
-    Preview preview_;
-    PreviewPort port_{preview_};
+    LiveEffect preview_{[] { return glfwGetTime(); }};
+    EffectThread::Output output_;
+    std::string effectError_;
+    Projector projector_;
+    Recorder recorder_;
+    LivePort port_{preview_};
     StudioActions actions_{state_, port_, options_};
     std::deque<KeyPress> keys_;
+    long keyArrivedInFrame_ = -1;  // the window frame the latest key press came in (for tests)
     double pressTime_ = 0.0;
     // Declared after the state and actions they feed, so they stop first.
     control::MessageQueue controlQueue_;
@@ -113,6 +125,9 @@ int StudioApp::run() {
     probe_.setPath(options_.probePath);
     if (!options_.presetPath.empty()) state_.presetField = options_.presetPath;
     state_.renderField = options_.renderPath;
+    state_.recordField = options_.recordPath;
+    state_.folderFps = options_.folderFps;
+    preview_.setExtraDelay(options_.effectDelay);
     for (int i = 0; i < kSizeCount; ++i)
         if (kSizes[i].width == options_.outputWidth && kSizes[i].height == options_.outputHeight) state_.sizeChoice = i;
 
@@ -123,17 +138,24 @@ int StudioApp::run() {
         actions_.openSource(SourceRequest{});
     if (!options_.presetPath.empty() && preview_.loaded()) actions_.loadPreset(options_.presetPath, 0.0);
     startControllers();
+    if (options_.projectorMonitor > 0) {
+        state_.projectorChoice = options_.projectorMonitor - 1;
+        toggleProjector();
+    }
 
-    // One clock for the loop and the input events: GLFW's, which the callbacks can read.
+    // One clock for the loop, the input events and the effect thread: GLFW's, which the callbacks
+    // (and any thread) can read.
     glfwSetTime(0.0);
+    state_.statsStart = 0.0;
     while (!glfwWindowShouldClose(window_)) {
         const double loopStart = glfwGetTime();
         glfwPollEvents();
         const double now = glfwGetTime();
+        state_.now = now;
         pollControllers(now);
         actions_.pumpFrames(now);
         ensureInstance();
-        renderEffect(now);
+        followEffect(now);
         actions_.logEffectLines(preview_.takeLogs());
 
         ImGui_ImplOpenGL3_NewFrame();
@@ -151,7 +173,14 @@ int StudioApp::run() {
         glClearColor(0.08f, 0.09f, 0.10f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        // The window's reads of the output are fenced before the effect may draw into it again.
+        preview_.readDone(kWindowReader);
         glfwSwapBuffers(window_);
+        if (projector_.isOpen()) {
+            projector_.draw(output_.texture, output_.width, output_.height);
+            preview_.readDone(kProjectorReader);
+            glfwMakeContextCurrent(window_);
+        }
         probe_.endFrame();
 
         countFrame(now);
@@ -162,10 +191,16 @@ int StudioApp::run() {
         for (double spare = due - glfwGetTime(); spare > 0; spare = due - glfwGetTime()) glfwWaitEventsTimeout(spare);
     }
     const double elapsed = glfwGetTime() - std::max(0.0, state_.firstFrameAt);
-    if (options_.stats && state_.firstFrameAt >= 0 && elapsed > 0)
-        std::printf("preview: %ld frames at %dx%d in %.1f s: %.1f fps (effect %.1f ms a frame)\n", state_.totalFrames,
-                    preview_.width(), preview_.height(), elapsed, state_.totalFrames / elapsed,
-                    1000.0 * state_.effectTotal / static_cast<double>(std::max(1L, state_.totalFrames)));
+    if (options_.stats && state_.firstFrameAt >= 0 && elapsed > 0) {
+        const EffectThread::Stats effect = preview_.stats();
+        std::printf(
+            "studio: window %.1f fps, effect %.1f fps (%.1f ms a frame), source %.1f fps, over %.1f s at "
+            "%dx%d\n",
+            state_.windowFrames / elapsed, (effect.frames - state_.firstFrameEffect) / elapsed,
+            effect.frames ? 1000.0 * effect.totalSeconds / static_cast<double>(effect.frames) : 0.0,
+            state_.sourceFrames / elapsed, elapsed, preview_.width(), preview_.height());
+    }
+    if (state_.recording) toggleRecording(glfwGetTime());
     actions_.shutdown();
     destroyWindow();
     return 0;
@@ -201,6 +236,23 @@ bool StudioApp::createWindow() {
         return false;
     }
     glGetError();  // GLEW's probe on a core context leaves an error behind
+    // The effect thread's context: a hidden window sharing the main window's textures and fences.
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    effectWindow_ = glfwCreateWindow(16, 16, "Sentrylume effect", nullptr, window_);
+    glfwWindowHint(GLFW_VISIBLE, GLFW_TRUE);
+    std::string threadError;
+    if (!effectWindow_ || !preview_.start({[this] {
+                                               glfwMakeContextCurrent(effectWindow_);
+                                               return glfwGetCurrentContext() == effectWindow_;
+                                           },
+                                           [] { glfwMakeContextCurrent(nullptr); }},
+                                          threadError)) {
+        std::fputs("sentrylume-studio: no GL context for the effect thread\n", stderr);
+        if (effectWindow_) glfwDestroyWindow(effectWindow_);
+        glfwDestroyWindow(window_);
+        glfwTerminate();
+        return false;
+    }
     const GLubyte* renderer = glGetString(GL_RENDERER);
     const GLubyte* version = glGetString(GL_VERSION);
     state_.glRenderer = std::string(renderer ? reinterpret_cast<const char*>(renderer) : "?") + " / OpenGL " +
@@ -235,7 +287,10 @@ bool StudioApp::createWindow() {
 }
 
 void StudioApp::destroyWindow() {
-    preview_.release();
+    projector_.close();
+    preview_.stop();
+    if (effectWindow_) glfwDestroyWindow(effectWindow_);
+    effectWindow_ = nullptr;
     if (checkerTexture_) glDeleteTextures(1, &checkerTexture_);
     checkerTexture_ = 0;
     ImGui_ImplOpenGL3_Shutdown();
@@ -250,7 +305,10 @@ void StudioApp::destroyWindow() {
 // them, so a tap counts when it happened rather than when the loop gets to it.
 void StudioApp::keyCallback(GLFWwindow* window, int key, int, int action, int mods) {
     auto* app = static_cast<StudioApp*>(glfwGetWindowUserPointer(window));
-    if (app && action == GLFW_PRESS) app->keys_.push_back(KeyPress{key, (mods & GLFW_MOD_CONTROL) != 0, glfwGetTime()});
+    if (app && action == GLFW_PRESS) {
+        app->keys_.push_back(KeyPress{key, (mods & GLFW_MOD_CONTROL) != 0, glfwGetTime()});
+        app->keyArrivedInFrame_ = app->state_.windowFrames;
+    }
 }
 
 void StudioApp::mouseButtonCallback(GLFWwindow* window, int, int action, int) {
@@ -269,7 +327,6 @@ void StudioApp::dropCallback(GLFWwindow* window, int count, const char** paths) 
 }
 
 void StudioApp::loadPlugin(const std::string& path) {
-    preview_.release();
     std::string error;
     if (!preview_.load(path, error)) {
         state_.pluginError = error;
@@ -296,6 +353,10 @@ void StudioApp::handleEvents() {
     state_.wantClose = false;
     if (state_.wantFullscreenToggle) toggleFullscreen();
     state_.wantFullscreenToggle = false;
+    if (state_.wantProjectorToggle) toggleProjector();
+    state_.wantProjectorToggle = false;
+    if (state_.wantRecordToggle) toggleRecording(state_.now);
+    state_.wantRecordToggle = false;
 }
 
 void StudioApp::startControllers() {
@@ -333,33 +394,85 @@ void StudioApp::ensureInstance() {
     actions_.wantedOutputSize(w, h);
     if (!state_.needInstance && preview_.hasInstance() && w == preview_.width() && h == preview_.height()) return;
     state_.needInstance = false;
-    std::string error;
-    if (!preview_.resize(w, h, error)) actions_.message(Topic::Effect, error, true);
+    preview_.resize(w, h);
 }
 
-void StudioApp::renderEffect(double now) {
-    if (!preview_.hasInstance()) return;
-    const double t0 = glfwGetTime();
-    std::string error;
-    const BeatClock& beat = state_.beat;
-    if (!preview_.render(beat.enabled() ? beat.bpm() : 0.0, beat.barPhase(now), error)) {
-        if (state_.banner != error) actions_.message(Topic::Effect, error, true);
-        return;
+// What the effect thread finished since the last window frame, and what it is told every frame.
+void StudioApp::followEffect(double now) {
+    preview_.beat(state_.beat);
+    output_ = preview_.acquire();
+    state_.effect = preview_.stats();
+    if (output_.texture && state_.firstFrameAt < 0) {
+        state_.firstFrameAt = now;
+        state_.firstFrameEffect = state_.effect.frames;
     }
-    state_.effectSeconds += glfwGetTime() - t0;
-    state_.effectTotal += glfwGetTime() - t0;
-    if (state_.firstFrameAt < 0) state_.firstFrameAt = now;
-    ++state_.totalFrames;
+    const std::string error = preview_.error();
+    if (error != effectError_) {
+        effectError_ = error;
+        if (!error.empty()) actions_.message(Topic::Effect, error, true);
+    }
+    // A recording that failed while it ran (a full disk, a new output size) ends with its reason.
+    if (state_.recording && !recorder_.recording()) toggleRecording(now);
+    state_.recordedFrames = recorder_.frames();
 }
 
 void StudioApp::countFrame(double now) {
     ++state_.statsFrames;
+    ++state_.windowFrames;
     if (now - state_.statsStart < 0.5) return;
     state_.fps = state_.statsFrames / (now - state_.statsStart);
-    state_.frameMs = state_.statsFrames ? 1000.0 * state_.effectSeconds / state_.statsFrames : 0.0;
+    state_.sourceFps = state_.statsSourceFrames / (now - state_.statsStart);
     state_.statsStart = now;
-    state_.statsFrames = 0;
-    state_.effectSeconds = 0.0;
+    state_.statsFrames = state_.statsSourceFrames = 0;
+}
+
+void StudioApp::toggleProjector() {
+    if (projector_.isOpen()) {
+        projector_.close();
+        state_.projectorOpen = -1;
+        actions_.message(Topic::Output, "projector closed", false);
+        return;
+    }
+    std::string error;
+    if (!projector_.open(window_, state_.projectorChoice, error)) {
+        actions_.message(Topic::Output, error, true);
+        return;
+    }
+    // Keys pressed while the projector has the pointer act as on the control window.
+    glfwSetWindowUserPointer(projector_.window(), this);
+    glfwSetKeyCallback(projector_.window(), keyCallback);
+    state_.projectorOpen = state_.projectorChoice;
+    actions_.message(Topic::Output, "projector on monitor " + std::to_string(state_.projectorChoice + 1), false);
+}
+
+void StudioApp::toggleRecording(double now) {
+    std::string error;
+    if (state_.recording) {
+        preview_.record(nullptr);
+        state_.recording = false;
+        const long frames = recorder_.frames();
+        if (recorder_.stop(now, error))
+            actions_.message(Topic::Output, "recorded " + recorder_.path() + " (" + std::to_string(frames) + " frames)",
+                             false);
+        else
+            actions_.message(Topic::Output, error, true);
+        return;
+    }
+    if (!output_.texture) {
+        actions_.message(Topic::Output, "nothing to record yet", true);
+        return;
+    }
+    // The source's own rate, so a recording of a clip plays at the clip's rate.
+    const bool timed = state_.source.open && state_.source.kind != SourceKind::Live;
+    const double fps = timed ? state_.clock.rate() : kRecordFallbackFps;
+    const render::Rate rate{static_cast<std::int64_t>(std::llround(fps * 1000.0)), 1000};
+    if (!recorder_.start(state_.recordField, output_.width, output_.height, rate, now, error)) {
+        actions_.message(Topic::Output, error, true);
+        return;
+    }
+    state_.recording = true;
+    preview_.record(&recorder_);
+    actions_.message(Topic::Output, "recording to " + state_.recordField, false);
 }
 
 void StudioApp::toggleFullscreen() {
@@ -378,7 +491,7 @@ void StudioApp::toggleFullscreen() {
 }
 
 void StudioApp::drawPanels(double now) {
-    PanelContext c{state_, actions_, preview_, probe_, now, pressTime_, checkerTexture_};
+    PanelContext c{state_, actions_, preview_, probe_, now, pressTime_, checkerTexture_, output_};
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     probe_.rect("window", 0, 0, display.x, display.y);
     int wx = 0, wy = 0;
@@ -431,8 +544,21 @@ void StudioApp::askBeforeClosing() {
 void StudioApp::probeState() {
     if (!probe_.enabled()) return;
     probe_.state("frame", std::to_string(state_.frameIndex));
-    probe_.state("rendered", std::to_string(state_.totalFrames));
-    probe_.state("playing", state_.playing ? "yes" : "no");
+    probe_.state("rendered", std::to_string(state_.effect.frames));
+    probe_.state("window-frames", std::to_string(state_.windowFrames));
+    probe_.state("key-frame", std::to_string(keyArrivedInFrame_));
+    probe_.state("window-fps", formatFloat("%.1f", state_.fps));
+    probe_.state("source-fps", formatFloat("%.1f", state_.sourceFps));
+    probe_.state("effect-ms", formatFloat("%.2f", state_.effect.effectMs));
+    probe_.state("effect-fps", formatFloat("%.2f", state_.effect.effectFps));
+    probe_.state("projector", projector_.isOpen() ? std::to_string(projector_.monitor() + 1) : "closed");
+    if (projector_.isOpen()) {
+        const int* r = projector_.shownRect();
+        probe_.rect("projector", static_cast<float>(r[0]), static_cast<float>(r[1]), static_cast<float>(r[2]),
+                    static_cast<float>(r[3]));
+    }
+    probe_.state("recording", state_.recording ? "yes" : "no");
+    probe_.state("playing", state_.clock.playing() ? "yes" : "no");
     probe_.state("fullscreen", state_.fullscreen ? "yes" : "no");
     probe_.state("message", state_.banner);
     probe_.state("message-is-error", state_.bannerIsError ? "yes" : "no");

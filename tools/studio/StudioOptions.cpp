@@ -17,6 +17,7 @@ const std::string kVersionLine = std::string("sentrylume-studio ") + sentrylume:
 // Values are taken as text and checked after parsing, so every message names the option.
 struct RawArguments {
     std::string source, plugin, preset, renderTo, probe, size, liveSize, window, quitAfter, oscPort, midiIn;
+    std::string recordTo, folderFps, projector, effectDelay;
     bool stats = false, version = false, noOsc = false, noMidi = false;
 };
 
@@ -44,7 +45,13 @@ void declare(CLI::App& app, RawArguments& a) {
     app.add_option("--midi-in", a.midiIn, "listen only to the MIDI ports whose name contains TEXT (default: all)")
         ->type_name("TEXT");
     app.add_flag("--no-midi", a.noMidi, "no MIDI control");
-    app.add_flag("--stats", a.stats, "print the preview's frames per second when closing");
+    app.add_option("--record-to", a.recordTo, "the record button's output file (default studio-record.mp4)")
+        ->type_name("PATH");
+    app.add_option("--folder-fps", a.folderFps, "the rate a folder of images plays at (default 30)")->type_name("N");
+    app.add_option("--projector", a.projector, "open the projector window on monitor N at the start")->type_name("N");
+    app.add_option("--effect-delay", a.effectDelay, "add MS milliseconds to every effect frame (to try a slow effect)")
+        ->type_name("MS");
+    app.add_flag("--stats", a.stats, "print the window's, the effect's and the source's rates when closing");
     app.add_option("--quit-after", a.quitAfter, "close after S seconds")->type_name("S");
     app.add_option("--probe", a.probe, "write widget positions and state to FILE (for tests)")->type_name("FILE");
     app.add_flag("--version", a.version, "print the version and exit");
@@ -113,6 +120,33 @@ ParseResult parseStudioArguments(int argc, const char* const* argv, StudioOption
     if (a.noOsc) o.oscPort = -1;
     if (given("--midi-in")) o.midiPorts = a.midiIn;
     if (a.noMidi) o.midi = false;
+    if (given("--record-to")) o.recordPath = a.recordTo;
+    // A number for an option: at least `least`, or above it when `strict`.
+    auto number = [&error](const char* option, const std::string& text, double least, bool strict, double& out) {
+        double v = 0;
+        if (render::parseNumber(text, v) && (strict ? v > least : v >= least)) {
+            out = v;
+            return true;
+        }
+        error = "bad number \"" + text + "\" for " + option;
+        return false;
+    };
+    double value = 0;
+    if (given("--folder-fps")) {
+        if (!number("--folder-fps", a.folderFps, 0.0, true, value)) return ParseResult::Error;
+        o.folderFps = value;
+    }
+    if (given("--projector")) {
+        if (!number("--projector", a.projector, 1.0, false, value) || value != static_cast<int>(value)) {
+            error = "bad monitor \"" + a.projector + "\" for --projector (1 is the first)";
+            return ParseResult::Error;
+        }
+        o.projectorMonitor = static_cast<int>(value);
+    }
+    if (given("--effect-delay")) {
+        if (!number("--effect-delay", a.effectDelay, 0.0, false, value)) return ParseResult::Error;
+        o.effectDelay = value / 1000.0;
+    }
     if (given("--quit-after")) {
         double seconds = 0;
         if (!render::parseNumber(a.quitAfter, seconds) || seconds <= 0) {

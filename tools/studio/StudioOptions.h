@@ -12,12 +12,16 @@ struct StudioOptions {
     int outputWidth = 0, outputHeight = 0;  // 0: the source's size
     int windowWidth = 1480, windowHeight = 860;
     int liveWidth = 640, liveHeight = 480;
-    std::string probePath;  // test hook, see UiProbe.h
-    double quitAfter = 0;   // seconds; 0: run until closed
-    bool stats = false;     // print the preview's frame rate when closing
-    int oscPort = 9000;     // UDP port for OSC control; 0: one the system picks; -1: no OSC
-    bool midi = true;       // listen to MIDI input ports
-    std::string midiPorts;  // only the MIDI ports whose name contains this; "": every one
+    std::string probePath;                         // test hook, see UiProbe.h
+    double quitAfter = 0;                          // seconds; 0: run until closed
+    bool stats = false;                            // print the preview's frame rate when closing
+    int oscPort = 9000;                            // UDP port for OSC control; 0: one the system picks; -1: no OSC
+    bool midi = true;                              // listen to MIDI input ports
+    std::string midiPorts;                         // only the MIDI ports whose name contains this; "": every one
+    std::string recordPath = "studio-record.mp4";  // the record button's output file
+    double folderFps = 30.0;                       // the rate a folder of images plays at
+    int projectorMonitor = 0;                      // 1-based monitor to open the projector on; 0: none
+    double effectDelay = 0.0;                      // seconds added to every effect frame (trying a slow effect)
 };
 
 enum class ParseResult { Run, Help, Version, Error };

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "tools/studio/BeatClock.h"
+#include "tools/studio/EffectThread.h"
 #include "tools/studio/FramePump.h"
+#include "tools/studio/PlayClock.h"
 #include "tools/studio/control/ControlMap.h"
 
 namespace studio {
@@ -26,7 +28,7 @@ inline constexpr std::size_t kMaxLogLines = 500;
 inline constexpr const char* kBpmFormat = "%.2f";
 
 // What a message is about. A success clears an error about the same thing from over the picture.
-enum class Topic { Effect, Source, Preset, Picture, Render, Control };
+enum class Topic { Effect, Source, Preset, Picture, Render, Control, Output };  // Output: projector, recording
 
 // The open source as the panels show it (the pump itself lives in the actions).
 struct SourceStatus {
@@ -39,6 +41,8 @@ struct SourceStatus {
 };
 
 struct StudioState {
+    double now = 0.0;  // the loop's clock at the start of this frame (seconds)
+
     // Effect
     std::string pluginError;  // why no effect is loaded
     std::string glRenderer;
@@ -49,9 +53,8 @@ struct StudioState {
     SourceKind sourceChoice = SourceKind::VideoFile;
     std::string sourceField;
     long frameIndex = -1;
-    bool playing = true;
-    bool stepPending = false;
-    double nextFrameDue = 0.0;
+    PlayClock clock;  // which frame of a file or folder is due, on the wall clock
+    double folderFps = FramePump::kImageFolderFps;
     int scrubFrame = 0;
     std::string sourceError;
     bool simulated = false;  // "Detect" was switched to "Simulated" for want of a source
@@ -77,6 +80,13 @@ struct StudioState {
     std::string tracksField;  // "Render…" also writes the tracking data here when set
     int shotNumber = 0;
 
+    // Projector and recording
+    int projectorChoice = 0;  // monitor, 0-based
+    int projectorOpen = -1;   // the monitor it is open on
+    std::string recordField = "studio-record.mp4";
+    bool recording = false;
+    long recordedFrames = 0;
+
     // Messages: the log, and the latest message shown over the picture.
     std::deque<std::string> log;
     std::string banner;
@@ -85,19 +95,22 @@ struct StudioState {
 
     // Requests the window carries out (the actions have no window).
     bool wantFullscreenToggle = false;
+    bool wantProjectorToggle = false;
+    bool wantRecordToggle = false;
     bool wantClose = false;
     bool askingToClose = false;  // a render is running: keep rendering, or cancel and quit?
     // A text field keeps the keyboard after Enter; until it has it again, keys are still its.
     bool textFieldKeepsKeys = false;
 
-    // Frame statistics, averaged over half a second.
+    // Rates over half a second: the window's frames, source frames handed to the effect; and the
+    // effect's own account of its frames.
     double statsStart = 0.0;
-    int statsFrames = 0;
-    double fps = 0.0, frameMs = 0.0;
-    double effectSeconds = 0.0;
-    long totalFrames = 0;
-    double effectTotal = 0.0;
-    double firstFrameAt = -1.0;
+    int statsFrames = 0, statsSourceFrames = 0;
+    double fps = 0.0, sourceFps = 0.0;
+    EffectThread::Stats effect;
+    long windowFrames = 0, sourceFrames = 0;
+    double firstFrameAt = -1.0;  // when the first output was shown
+    long firstFrameEffect = 0;   // the effect's frame count then
 };
 
 }  // namespace studio

@@ -23,8 +23,8 @@ void drawOutputView(PanelContext& c, const ImVec2& pos, const ImVec2& size) {
                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBringToFrontOnFocus |
                      (s.fitView ? 0 : ImGuiWindowFlags_HorizontalScrollbar));
     ImGui::PopStyleVar();
-    const int w = c.preview.width(), h = c.preview.height();
-    if (c.preview.hasInstance() && w > 0 && h > 0) {
+    const int w = c.output.width, h = c.output.height;
+    if (c.output.texture && w > 0 && h > 0) {
         float scale = 1.0f;
         if (s.fitView) scale = std::min(size.x / static_cast<float>(w), size.y / static_cast<float>(h));
         const ImVec2 shown(w * scale, h * scale);
@@ -41,7 +41,7 @@ void drawOutputView(PanelContext& c, const ImVec2& pos, const ImVec2& size) {
         }
         draw->AddCallback(premultipliedBlend, nullptr);
         // GL rows run bottom-up: flip while drawing.
-        draw->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(c.preview.outputTexture())), origin, end,
+        draw->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(c.output.texture)), origin, end,
                        ImVec2(0, 1), ImVec2(1, 0));
         draw->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
         if (!s.fitView) ImGui::Dummy(shown);

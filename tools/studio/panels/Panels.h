@@ -3,7 +3,8 @@
 #pragma once
 #include <imgui.h>
 
-#include "tools/studio/Preview.h"
+#include "tools/studio/EffectThread.h"
+#include "tools/studio/LiveEffect.h"
 #include "tools/studio/StudioActions.h"
 #include "tools/studio/StudioState.h"
 #include "tools/studio/UiProbe.h"
@@ -13,11 +14,12 @@ namespace studio {
 struct PanelContext {
     StudioState& state;
     StudioActions& actions;
-    Preview& preview;
+    LiveEffect& preview;
     UiProbe& probe;
     double now = 0.0;             // seconds on the loop's clock
     double pressTime = 0.0;       // the latest mouse press, on the same clock
     unsigned checkerTexture = 0;  // behind transparent pictures
+    EffectThread::Output output;  // the newest finished output of the effect
 };
 
 // Call after a text field. ImGui lets go of a text field on Enter, and whatever the user types on
@@ -32,6 +34,7 @@ void drawViewPanel(PanelContext& c);
 void drawPresetPanel(PanelContext& c);
 void drawControlsPanel(PanelContext& c);
 void drawRenderPanel(PanelContext& c);
+void drawLivePanel(PanelContext& c);  // projector and recording
 // The side panel's window, holding the sections above; the parameters' window; or both as two
 // tabs of one window when the window is narrow.
 void drawSidePanel(PanelContext& c);

@@ -29,9 +29,11 @@ void drawSideContents(PanelContext& c) {
     if (ImGui::CollapsingHeader("Preset", ImGuiTreeNodeFlags_DefaultOpen)) drawPresetPanel(c);
     if (ImGui::CollapsingHeader("Controls", ImGuiTreeNodeFlags_DefaultOpen)) drawControlsPanel(c);
     if (ImGui::CollapsingHeader("Render", ImGuiTreeNodeFlags_DefaultOpen)) drawRenderPanel(c);
+    if (ImGui::CollapsingHeader("Projector and recording", ImGuiTreeNodeFlags_DefaultOpen)) drawLivePanel(c);
     ImGui::Separator();
     ImGui::TextWrapped(
-        "Keys: space play/pause, 1-7 looks, F full screen, S save PNG, T tap tempo, Ctrl+Q quit. "
+        "Keys: space play/pause, 1-7 looks, F full screen, S save PNG, T tap tempo, P projector, R record, "
+        "Ctrl+Q quit. "
         "Right-click a parameter to learn a MIDI, OSC or key control for it. Drop a file on the window to open it.");
 }
 

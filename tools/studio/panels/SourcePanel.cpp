@@ -58,11 +58,18 @@ void drawSourcePanel(PanelContext& c) {
     }
     ImGui::Text("%dx%d at %.3g fps, frame %ld of %ld", src.width, src.height, src.fps, s.frameIndex + 1,
                 src.frameCount);
-    if (ImGui::Button(s.playing ? "Pause" : "Play")) c.actions.togglePlay();
+    if (ImGui::Button(s.clock.playing() ? "Pause" : "Play")) c.actions.togglePlay();
     c.probe.lastItem("play");
     ImGui::SameLine();
     if (ImGui::Button("Step")) c.actions.step();
     c.probe.lastItem("step");
+    if (src.kind == SourceKind::ImageFolder) {
+        ImGui::SameLine();
+        ImGui::SetNextItemWidth(110);
+        float fps = static_cast<float>(s.folderFps);
+        if (ImGui::InputFloat("fps", &fps, 1.0f, 5.0f, "%.2f")) c.actions.setFolderRate(fps);
+        c.probe.lastItem("folder-fps");
+    }
     if (src.frameCount > 1) {
         ImGui::SetNextItemWidth(-1);
         int frame = s.scrubFrame;

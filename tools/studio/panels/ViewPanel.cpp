@@ -16,7 +16,11 @@ void drawViewPanel(PanelContext& c) {
     ImGui::RadioButton("1:1", &s.fitView, 0);
     ImGui::SameLine();
     ImGui::Checkbox("Checkerboard", &s.checkerboard);
-    ImGui::Text("%dx%d  %.1f fps  effect %.1f ms", c.preview.width(), c.preview.height(), s.fps, s.frameMs);
+    // The effect's real time per frame (until its frame's fence passed), beside the rates it is
+    // fed at and shown at.
+    ImGui::Text("%dx%d  window %.0f fps", c.preview.width(), c.preview.height(), s.fps);
+    ImGui::Text("effect %.1f ms (%.1f fps)  source %.1f fps", s.effect.effectMs, s.effect.effectFps, s.sourceFps);
+    c.probe.lastItem("readout");
     ImGui::TextWrapped("%s", s.glRenderer.c_str());
 }
 
