@@ -4,6 +4,7 @@
 #include <future>
 
 #include "gl/GL.h"
+#include "tools/render/EffectHost.h"
 
 namespace studio {
 
@@ -157,24 +158,13 @@ bool EffectThread::prepareSlot(Slot& slot) {
             glDeleteSync(toSync(f));
         }
     if (slot.texture && slot.width == width_ && slot.height == height_) return true;
-    if (!slot.texture) glGenTextures(1, &slot.texture);
-    if (!slot.fbo) glGenFramebuffers(1, &slot.fbo);
-    glBindTexture(GL_TEXTURE_2D, slot.texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, slot.fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, slot.texture, 0);
-    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    std::string error;
+    const bool complete = render::makeOutputTarget(width_, height_, slot.texture, slot.fbo, error);
     slot.width = width_;
     slot.height = height_;
     if (!complete) {
         std::lock_guard<std::mutex> lock(mutex_);
-        error_ = "cannot make a " + std::to_string(width_) + "x" + std::to_string(height_) + " output";
+        error_ = error;
     }
     return complete;
 }
