@@ -21,7 +21,7 @@ for extra in "$@"; do
   case "$extra" in
     windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 curl xz-utils) ;;
     wine) packages+=(wine64 xvfb xauth) ;;
-    studio) packages+=(libglfw3-dev libimgui-dev libfreetype-dev librtmidi-dev liblo-dev xvfb xauth xdotool) ;;
+    studio) packages+=(libglfw3-dev libimgui-dev librtmidi-dev liblo-dev xvfb xauth xdotool) ;;
     format) packages+=(clang-format) ;;
     package) packages+=(dpkg-dev file unzip) ;;
   esac
