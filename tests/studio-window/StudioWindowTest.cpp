@@ -555,7 +555,6 @@ TEST_F(StudioWindow, WithoutASourceTheEffectSimulatesTargets) {
 TEST_F(StudioWindow, AnOscMessageMovesALearnedParameter) {
     const std::vector<std::string> looks = optionLabels("Look");
     ASSERT_GE(looks.size(), 3u);
-    click(item("view"));  // the keys back from the path field the case before typed into
     key("space");
     ASSERT_EQ(state("playing"), "no");
     key("1");
